@@ -1,0 +1,23 @@
+// Engine-internal reporting: how the engine's own code logs, shows developer popups and
+// asks for developer mode. The logging and popup layers install their handlers here;
+// until they do, reports go to standard error. Handlers may be called from any thread.
+#pragma once
+
+#include "core/util/strings.h"
+
+enum BXLogLevel { BX_LOG_INFO = 0, BX_LOG_WARNING = 1, BX_LOG_ERROR = 2, BX_LOG_SYSTEM = 3 };
+
+struct BXReportHandlers {
+    void (*print)(int level, const char* text);  // a log line at a level
+    void (*print_debug)(const char* text);       // an INFO line shown only in developer mode
+    void (*popup)(int level, const char* text);  // a popup for the developer
+    bool (*is_developer_mode)();
+};
+
+// Installs the handlers (copied); null restores the standard-error defaults.
+void BXI_SetReportHandlers(const BXReportHandlers* handlers);
+
+void BXI_Print(int level, const char* format, ...) BX_PRINTF_LIKE(2, 3);
+void BXI_PrintDebug(const char* format, ...) BX_PRINTF_LIKE(1, 2);
+void BXI_Popup(int level, const char* format, ...) BX_PRINTF_LIKE(2, 3);
+bool BXI_IsDeveloperMode();
