@@ -48,13 +48,13 @@ void BXI_SetReportHandlers(const BXReportHandlers* handlers) {
         g_handlers.store(&kDefaults);
         return;
     }
+    const BXReportHandlers* current = g_handlers.load();
     BXReportHandlers& slot = g_installed[g_next_slot];
     g_next_slot ^= 1;
-    slot = *handlers;
-    if (!slot.print) slot.print = DefaultPrint;
-    if (!slot.print_debug) slot.print_debug = DefaultPrintDebug;
-    if (!slot.popup) slot.popup = DefaultPopup;
-    if (!slot.is_developer_mode) slot.is_developer_mode = DefaultIsDeveloperMode;
+    slot.print = handlers->print ? handlers->print : current->print;
+    slot.print_debug = handlers->print_debug ? handlers->print_debug : current->print_debug;
+    slot.popup = handlers->popup ? handlers->popup : current->popup;
+    slot.is_developer_mode = handlers->is_developer_mode ? handlers->is_developer_mode : current->is_developer_mode;
     g_handlers.store(&slot);
 }
 

@@ -14,7 +14,9 @@ struct BXReportHandlers {
     bool (*is_developer_mode)();
 };
 
-// Installs the handlers (copied); null restores the standard-error defaults.
+// Installs the non-null handlers of the set (copied); null members keep the handler
+// installed before, so logging and popups can install theirs independently. A null set
+// restores the standard-error defaults.
 void BXI_SetReportHandlers(const BXReportHandlers* handlers);
 
 void BXI_Print(int level, const char* format, ...) BX_PRINTF_LIKE(2, 3);

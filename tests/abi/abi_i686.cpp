@@ -27,3 +27,18 @@ static_assert(sizeof(BX_FileSystemInterface) == 21 * 4, "BX_FileSystemInterface"
 static_assert(offsetof(BX_FileSystemInterface, BX_FileSystem_FileExists) == 6 * 4, "slot 6");
 static_assert(offsetof(BX_FileSystemInterface, BX_FileSystem_OpenFile) == 14 * 4, "slot 14");
 static_assert(offsetof(BX_FileSystemInterface, BX_FileSystem_WriteFile) == 20 * 4, "slot 20");
+
+static_assert(sizeof(BX_VideoParameters) == 104, "BX_VideoParameters");
+static_assert(offsetof(BX_VideoParameters, frame_time) == 12, "BX_VideoParameters::frame_time");
+static_assert(offsetof(BX_VideoParameters, command_line) == 20, "BX_VideoParameters::command_line");
+static_assert(offsetof(BX_VideoParameters, locale) == 24, "BX_VideoParameters::locale");
+static_assert(offsetof(BX_VideoParameters, exit_requested) == 28, "BX_VideoParameters::exit_requested");
+static_assert(offsetof(BX_VideoParameters, reference_width) == 32, "BX_VideoParameters::reference_width");
+static_assert(offsetof(BX_VideoParameters, reference_height) == 36, "BX_VideoParameters::reference_height");
+static_assert(sizeof(BX_ProgramInterface) == 372, "BX_ProgramInterface");
+static_assert(offsetof(BX_ProgramInterface, id) == 4, "BX_ProgramInterface::id");
+static_assert(offsetof(BX_ProgramInterface, developer_name) == 180, "BX_ProgramInterface::developer_name");
+static_assert(offsetof(BX_ProgramInterface, bx) == 244, "BX_ProgramInterface::bx");
+static_assert(offsetof(BX_ProgramInterface, video) == 248, "BX_ProgramInterface::video");
+static_assert(offsetof(BX_ProgramInterface, init) == 352, "BX_ProgramInterface::init");
+static_assert(offsetof(BX_ProgramInterface, event) == 368, "BX_ProgramInterface::event");

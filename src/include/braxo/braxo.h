@@ -105,6 +105,50 @@ typedef struct BX_FileSystemInterface {
 } BX_FileSystemInterface;
 
 // ---------------------------------------------------------------------------------------
+// The program record: how the host and the game's program library meet
+
+typedef struct BX_Interface BX_Interface;
+typedef struct BX_Event BX_Event;
+
+#define BX_API_VERSION 0xF1801u  // 15.24.1: byte 2 major, byte 1 minor, byte 0 patch
+
+// Display and run parameters.
+typedef struct BX_VideoParameters {
+    int32_t width;
+    int32_t height;
+    uint8_t windowed;        // 1 windowed, 0 fullscreen
+    uint8_t no_sound;        // 1 with the feature NO_SOUND
+    uint8_t multitouch;      // 1 with MULTITOUCH or MULTIMOUSE
+    uint8_t reserved0;
+    int32_t frame_time;      // minimum frame period in milliseconds; 0 = no pacing
+    uint8_t console_open;    // 1 while the developer console is open
+    uint8_t developer_mode;
+    uint8_t reserved1[2];
+    const char* command_line;
+    const char* locale;      // resolved locale or null
+    uint8_t exit_requested;  // set by BX_SignalShutdown
+    uint8_t reserved2[3];
+    int32_t reference_width;   // design size from prog.xml reference_resolution
+    int32_t reference_height;
+    uint8_t reserved3[64];
+} BX_VideoParameters;
+
+typedef struct BX_ProgramInterface {
+    uint32_t api_version;
+    char id[32];
+    char title[128];
+    char version[16];
+    char developer_name[64];
+    BX_Interface* bx;  // the API root table, set by the host
+    BX_VideoParameters video;
+    bool(BX_CALL* init)(void);
+    void(BX_CALL* shutdown)(void);
+    void(BX_CALL* update)(float seconds);
+    void(BX_CALL* draw)(float seconds);
+    int(BX_CALL* event)(BX_Event event);
+} BX_ProgramInterface;
+
+// ---------------------------------------------------------------------------------------
 // Threading
 
 // An engine lock: recursive, optionally named. Obtained from BX_Threading_GetMutex.
