@@ -176,6 +176,498 @@ typedef struct BX_ThreadingInterface {
     void(BX_CALL* BX_Threading_Yield)(void);
 } BX_ThreadingInterface;
 
+// ---------------------------------------------------------------------------------------
+// Input codes: the indices 0 to 2047 of the input state tables (BX_GetInputState,
+// BX_GetInputAnalogValue). Keyboard keys use the Windows virtual-key numbers ('0'-'9' and
+// 'A'-'Z' are their character codes); the engine adds mouse, pointer, game-pad, sensor and
+// volume codes. A key's state is 3 when it went down (bit 0 down, bit 1 pressed since the
+// last read of a code up to 255) and 0 when it is up.
+
+enum BX_InputCode {
+    BX_INPUT_BACK = 8,
+    BX_INPUT_TAB = 9,
+    BX_INPUT_CLEAR = 12,
+    BX_INPUT_RETURN = 13,
+    BX_INPUT_SHIFT = 16,
+    BX_INPUT_CONTROL = 17,
+    BX_INPUT_ALT = 18,
+    BX_INPUT_ESCAPE = 27,
+    BX_INPUT_SPACE = 32,
+    BX_INPUT_PAGEUP = 33,
+    BX_INPUT_PAGEDOWN = 34,
+    BX_INPUT_END = 35,
+    BX_INPUT_HOME = 36,
+    BX_INPUT_LEFT = 37,
+    BX_INPUT_UP = 38,
+    BX_INPUT_RIGHT = 39,
+    BX_INPUT_DOWN = 40,
+    BX_INPUT_SELECT = 41,
+    BX_INPUT_INSERT = 45,
+    BX_INPUT_DELETE = 46,
+    BX_INPUT_HELP = 47,
+    BX_INPUT_NUMPAD0 = 96,  // to BX_INPUT_NUMPAD0 + 9
+    BX_INPUT_MULTIPLY = 106,
+    BX_INPUT_ADD = 107,
+    BX_INPUT_SEPARATOR = 108,
+    BX_INPUT_SUBTRACT = 109,
+    BX_INPUT_DECIMAL = 110,
+    BX_INPUT_DIVIDE = 111,
+    BX_INPUT_LEFT_SHIFT = 160,
+    BX_INPUT_RIGHT_SHIFT = 161,
+    BX_INPUT_LEFT_CONTROL = 162,
+    BX_INPUT_RIGHT_CONTROL = 163,
+    BX_INPUT_LEFT_ALT = 164,
+    BX_INPUT_RIGHT_ALT = 165,
+    BX_INPUT_MENU = 300,
+
+    // Mouse: pointer 0's position (state and analog value) and the buttons.
+    BX_INPUT_MOUSE_X = 504,
+    BX_INPUT_MOUSE_Y = 505,
+    BX_INPUT_MOUSE_Z = 506,
+    BX_INPUT_MOUSE_WHEEL = 507,
+    BX_INPUT_MOUSE_BUTTON_0 = 510,  // to BX_INPUT_MOUSE_BUTTON_0 + 7
+    BX_INPUT_MOUSE_BUTTON_LEFT = 510,
+    BX_INPUT_MOUSE_BUTTON_RIGHT = 511,
+    BX_INPUT_MOUSE_BUTTON_MIDDLE = 512,
+
+    // Pointer p (0 to BX_MAX_POINTERS - 1): analog x and y, left and right button states, at
+    // code + BX_INPUT_POINTER_STRIDE * p.
+    BX_INPUT_POINTER_X = 524,
+    BX_INPUT_POINTER_Y = 525,
+    BX_INPUT_POINTER_LEFT = 530,
+    BX_INPUT_POINTER_RIGHT = 531,
+    BX_INPUT_POINTER_STRIDE = 20,
+    BX_MAX_POINTERS = 10,
+
+    // Game pad n (0 to BX_MAX_GAMEPADS - 1): code + BX_INPUT_GAMEPAD_STRIDE * n. Pad n owns
+    // the codes 801 + 64n to 863 + 64n.
+    BX_INPUT_GAMEPAD_BASE = 800,
+    BX_INPUT_GAMEPAD_LEFT_TRIGGER = 801,
+    BX_INPUT_GAMEPAD_RIGHT_TRIGGER = 802,
+    BX_INPUT_GAMEPAD_LEFT_THUMB_X = 804,
+    BX_INPUT_GAMEPAD_LEFT_THUMB_Y = 805,
+    BX_INPUT_GAMEPAD_RIGHT_THUMB_X = 806,
+    BX_INPUT_GAMEPAD_RIGHT_THUMB_Y = 807,
+    BX_INPUT_GAMEPAD_DPAD_UP = 810,
+    BX_INPUT_GAMEPAD_DPAD_DOWN = 811,
+    BX_INPUT_GAMEPAD_DPAD_LEFT = 812,
+    BX_INPUT_GAMEPAD_DPAD_RIGHT = 813,
+    BX_INPUT_GAMEPAD_BUTTON_START = 820,
+    BX_INPUT_GAMEPAD_BUTTON_BACK = 821,
+    BX_INPUT_GAMEPAD_BUTTON_LEFT_THUMB = 822,
+    BX_INPUT_GAMEPAD_BUTTON_RIGHT_THUMB = 823,
+    BX_INPUT_GAMEPAD_BUTTON_LEFT_SHOULDER = 824,
+    BX_INPUT_GAMEPAD_BUTTON_RIGHT_SHOULDER = 825,
+    BX_INPUT_GAMEPAD_BUTTON_A = 826,
+    BX_INPUT_GAMEPAD_BUTTON_B = 827,
+    BX_INPUT_GAMEPAD_BUTTON_X = 828,
+    BX_INPUT_GAMEPAD_BUTTON_Y = 829,
+    BX_INPUT_GAMEPAD_STRIDE = 64,
+    BX_MAX_GAMEPADS = 4,
+
+    BX_INPUT_ACCELEROMETER_X = 1610,
+    BX_INPUT_ACCELEROMETER_Y = 1611,
+    BX_INPUT_ACCELEROMETER_Z = 1612,
+    BX_INPUT_VOLUME_UP = 1632,
+    BX_INPUT_VOLUME_DOWN = 1633,
+
+    BX_INPUT_CODE_COUNT = 2048
+};
+
+// ---------------------------------------------------------------------------------------
+// Events: what the program hears through its event callback.
+//
+// An event is a type and a payload whose meaning depends on the type; read it by field,
+// through the payload member named for the type. Payload bytes an event does not use are
+// zero (BX_InitEvent). With 4-byte pointers the event is 36 bytes (the type and 32 payload
+// bytes); with 8-byte pointers the payload is as large as its largest member.
+//
+// Texts and arrays that the host frees after the event callback has seen the event are
+// marked "host-freed": whoever posts such an event allocates them with BX_AllocateMemory,
+// and the program must not keep them. All other texts stay with their posters and are valid
+// only during the callback.
+
+enum BX_EventType {
+    BX_EVENT_CHARACTER = 1,
+    BX_EVENT_POINTER_MOVE = 2,
+    BX_EVENT_POINTER_WHEEL = 4,
+    BX_EVENT_POINTER_UP = 5,
+    BX_EVENT_POINTER_DOWN = 6,
+    BX_EVENT_CONSOLE_COMMAND = 7,
+    BX_EVENT_KEY_DOWN = 8,
+    BX_EVENT_KEY_UP = 9,
+    BX_EVENT_ACTIVATION = 10,
+    BX_EVENT_REINITIALIZE = 11,
+    BX_EVENT_RESIZE = 12,
+    BX_EVENT_CLOSE_REQUEST = 13,   // no payload; the answer 2 keeps the window open
+    BX_EVENT_BITMAP_RECREATED = 15,
+    BX_EVENT_CHECK_PARAMETERS = 16,
+    BX_EVENT_LOGIN = 17,
+    BX_EVENT_LEADERBOARD_SCORES = 19,
+    BX_EVENT_FILE_DROP = 21,
+    BX_EVENT_SOCIAL_LOGIN = 37,
+    BX_EVENT_SOCIAL_FRIENDS = 38,
+    BX_EVENT_UGC = 42,
+    BX_EVENT_ACCOUNT = 43,
+    BX_EVENT_CUSTOM_DIALOG_SENT = 63
+};
+// Types 18 and 20 carry one host-freed block (BX_EventHeapBlock) and type 36 three
+// (BX_EventHeapBlocks); they have no other meaning to the host.
+
+// Pointer device kinds (BX_EventPointer::device).
+#define BX_POINTER_DEVICE_MOUSE 2
+
+// One leaderboard entry, 332 bytes.
+typedef struct LeaderboardScore {
+    char player_id[64];
+    char player_name[64];
+    int32_t points;
+    int32_t rank;             // 1-based rank in the category (results only)
+    uint8_t details[188];     // opaque bytes stored with the score
+    int32_t details_length;   // valid bytes in details, 0 to 188
+    int32_t time;             // seconds since 1970 when the score was made; 0 when not kept
+} LeaderboardScore;
+
+// A player of the social service.
+typedef struct SocialFriend {
+    char* id;     // host-freed when carried by an event
+    char* name;   // host-freed when carried by an event
+    int32_t score;
+} SocialFriend;
+
+// BX_EVENT_CHARACTER
+typedef struct BX_EventCharacter {
+    uint32_t character;  // the character code in the low byte, the other bytes zero
+} BX_EventCharacter;
+
+// BX_EVENT_POINTER_MOVE, _WHEEL, _UP and _DOWN. Positions are in program coordinates.
+typedef struct BX_EventPointer {
+    uint8_t pointer;      // pointer index, 0 to BX_MAX_POINTERS - 1 (the mouse is 0)
+    uint8_t unused0[3];
+    int32_t x;
+    int32_t y;
+    uint16_t button;      // UP and DOWN: input code of the button (BX_INPUT_MOUSE_BUTTON_*)
+    int16_t wheel_delta;  // WHEEL
+    int32_t previous_x;   // MOVE, UP and DOWN: the pointer's position before, set by the host
+    int32_t previous_y;
+    int32_t device;       // BX_POINTER_DEVICE_MOUSE for the mouse
+} BX_EventPointer;
+
+// BX_EVENT_CONSOLE_COMMAND
+typedef struct BX_EventConsoleCommand {
+    const char* line;     // the entered command line
+} BX_EventConsoleCommand;
+
+// BX_EVENT_KEY_DOWN and BX_EVENT_KEY_UP
+typedef struct BX_EventKey {
+    int32_t code;         // input code (BX_InputCode, or the key's character code)
+    uint8_t changed;      // set by the host: DOWN 1 when the key was up before (0 on
+                          // auto-repeat), UP 1 when it was down
+} BX_EventKey;
+
+// BX_EVENT_ACTIVATION
+typedef struct BX_EventActivation {
+    uint8_t inactive;     // 1 when the window became inactive or minimised, 0 when activated
+} BX_EventActivation;
+
+// BX_EVENT_REINITIALIZE
+typedef struct BX_EventReinitialize {
+    uint8_t applied;      // 0 before a requested re-initialisation is applied, 1 after it
+} BX_EventReinitialize;
+
+// BX_EVENT_RESIZE
+typedef struct BX_EventResize {
+    uint16_t width;
+    uint16_t height;
+} BX_EventResize;
+
+// BX_EVENT_BITMAP_RECREATED
+typedef struct BX_EventBitmapRecreated {
+    struct BitmapRecord* bitmap;  // the render-target bitmap whose GPU data was re-created
+} BX_EventBitmapRecreated;
+
+// BX_EVENT_CHECK_PARAMETERS: the program may change the parameters before the display is
+// set up.
+typedef struct BX_EventCheckParameters {
+    BX_Interface* bx;
+    BX_VideoParameters* video;
+} BX_EventCheckParameters;
+
+// BX_EVENT_LOGIN
+typedef struct BX_EventLogin {
+    uint8_t success;
+    const char* player_id;  // on success, else null
+    const char* error;      // on failure, else null
+} BX_EventLogin;
+
+// Types 18 and 20.
+typedef struct BX_EventHeapBlock {
+    void* block;            // host-freed
+} BX_EventHeapBlock;
+
+// Type 36.
+typedef struct BX_EventHeapBlocks {
+    void* blocks[3];        // host-freed
+} BX_EventHeapBlocks;
+
+// BX_EVENT_LEADERBOARD_SCORES
+typedef struct BX_EventLeaderboardScores {
+    int32_t success;            // 1 scores, 0 error
+    char* error;                // host-freed; error events only, else null
+    char* category;             // host-freed
+    int32_t total;              // scores in the category
+    int32_t filter;             // 0 global, 1 friends
+    int32_t first_rank;         // first rank requested
+    int32_t count;              // scores delivered
+    LeaderboardScore* scores;   // host-freed; null when count is 0
+} BX_EventLeaderboardScores;
+
+// BX_EVENT_FILE_DROP
+typedef struct BX_EventFileDrop {
+    const char* path;
+    int32_t x;                  // drop point in the client area, else 0
+    int32_t y;
+} BX_EventFileDrop;
+
+// BX_EVENT_SOCIAL_LOGIN
+typedef struct BX_EventSocialLogin {
+    uint8_t success;
+    char* text;                 // host-freed, may be null
+    SocialFriend* user;         // host-freed with its two texts
+} BX_EventSocialLogin;
+
+// BX_EVENT_SOCIAL_FRIENDS
+typedef struct BX_EventSocialFriends {
+    SocialFriend* friends;      // host-freed with the texts of every entry; highest score first
+    int32_t count;
+} BX_EventSocialFriends;
+
+// BX_EVENT_UGC
+typedef struct BX_EventUGC {
+    int32_t failed;             // 1 failure, 0 success
+} BX_EventUGC;
+
+// BX_EVENT_ACCOUNT
+typedef struct BX_EventAccount {
+    int32_t unused;
+    int32_t value;              // 1 "PairGamepad", 0 "Logout"
+} BX_EventAccount;
+
+// BX_EVENT_CUSTOM_DIALOG_SENT
+typedef struct BX_EventCustomDialogSent {
+    const char* text;           // "SEND_OK"
+} BX_EventCustomDialogSent;
+
+typedef union BX_EventPayload {
+    BX_EventCharacter character;
+    BX_EventPointer pointer;
+    BX_EventConsoleCommand console_command;
+    BX_EventKey key;
+    BX_EventActivation activation;
+    BX_EventReinitialize reinitialize;
+    BX_EventResize resize;
+    BX_EventBitmapRecreated bitmap_recreated;
+    BX_EventCheckParameters check_parameters;
+    BX_EventLogin login;
+    BX_EventHeapBlock heap_block;
+    BX_EventLeaderboardScores leaderboard_scores;
+    BX_EventFileDrop file_drop;
+    BX_EventHeapBlocks heap_blocks;
+    BX_EventSocialLogin social_login;
+    BX_EventSocialFriends social_friends;
+    BX_EventUGC ugc;
+    BX_EventAccount account;
+    BX_EventCustomDialogSent custom_dialog_sent;
+} BX_EventPayload;
+
+struct BX_Event {
+    int32_t type;               // BX_EventType
+    BX_EventPayload payload;
+};
+
+// ---------------------------------------------------------------------------------------
+// The program library's exports. A program library exports BX_GetProgramInterface (asked
+// first) or BX_GetInterface under these names, with C linkage.
+
+#if defined(_WIN32)
+#define BX_PROGRAM_EXPORT __declspec(dllexport)
+#else
+#define BX_PROGRAM_EXPORT __attribute__((visibility("default")))
+#endif
+
+// Fills the host's zeroed record for interface version `version` (BX_API_VERSION); false
+// when the program cannot be created.
+typedef bool(BX_CALL* BX_GetProgramInterfaceFunction)(BX_ProgramInterface* record, int version);
+// The program's own record, or null.
+typedef BX_ProgramInterface*(BX_CALL* BX_GetInterfaceFunction)(void);
+
+// ---------------------------------------------------------------------------------------
+// Online services. Each table forwards to the service the host resolved at start-up and
+// answers a fixed default when there is none (noted per function).
+
+// Sub-tables that other headers of the engine describe.
+typedef struct BX_AudioInterface BX_AudioInterface;
+typedef struct BX_DrawInterface BX_DrawInterface;
+typedef struct BX_GraphicsInterface BX_GraphicsInterface;
+typedef struct BitmapRecord BitmapRecord;
+
+// One user-generated-content item. Texts are heap copies owned by the record's owner.
+typedef struct UGCItem {
+    char* published_id;     // the service's item id as decimal text; null or empty before publishing
+    char* title;            // required for submitting
+    char* description;      // required for submitting
+    char* tags;             // comma-separated, may be null
+    char* install_folder;   // static path of the installed content, set by the service
+    char* content_folder;   // static path of the folder to upload; required for submitting
+    int32_t visibility;     // 0 public, 1 friends only, any other value private; new records 2
+    bool subscribe_after_submit;
+    int32_t progress;       // 0 to 100; 100 when installed or published
+} UGCItem;
+
+typedef struct BX_AchievementsInterface {
+    void(BX_CALL* BX_Achievements_UnlockAchievement)(int local_player, const char* id);
+    void(BX_CALL* BX_Achievements_SetAchievementProgress)(int local_player, const char* id, int progress);
+    bool(BX_CALL* BX_Achievements_CanShowAchievements)(void);  // false without a service
+    void(BX_CALL* BX_Achievements_ShowAchievements)(int local_player);
+    void(BX_CALL* BX_Achievements_SetStatInt)(const char* name, int value);
+    int(BX_CALL* BX_Achievements_GetStatInt)(const char* name);  // 0 without a service
+} BX_AchievementsInterface;
+
+typedef struct BX_CloudInterface {
+    bool(BX_CALL* BX_Cloud_IsAvailable)(void);
+    void(BX_CALL* BX_Cloud_WriteFile)(const char* name, const void* data, int size);
+    // A buffer to release with BX_FreeDataBuffer; null for a missing file or without a service.
+    BX_DataBuffer*(BX_CALL* BX_Cloud_ReadFile)(const char* name);
+    void(BX_CALL* BX_Cloud_DeleteFile)(const char* name);
+} BX_CloudInterface;
+
+// Score requests filter with 0 (global) or 1 (friends); their results arrive as
+// BX_EVENT_LEADERBOARD_SCORES. The category functions read leaderboards/leaderboards.xml
+// (array CATEGORIES) with or without a service.
+typedef struct BX_LeaderboardsInterface {
+    void(BX_CALL* BX_Leaderboards_SubmitScore)(int local_player, LeaderboardScore score, const char* category);
+    // False: no result event will follow (always without a service).
+    bool(BX_CALL* BX_Leaderboards_RequestScores)(int first_rank, int count, int filter, const char* category);
+    bool(BX_CALL* BX_Leaderboards_RequestScoresAroundUserRank)(int local_player, int count, const char* category);
+    bool(BX_CALL* BX_Leaderboards_ReservedQueryB)(void);
+    void(BX_CALL* BX_Leaderboards_ShowLeaderboards)(int local_player, const char* category);
+    const char*(BX_CALL* BX_Leaderboards_GetPlayerId)(int local_player);  // players 0 to 3
+    int(BX_CALL* BX_Leaderboards_GetLoginState)(int local_player);        // 0 not logged in, 2 logged in
+    void(BX_CALL* BX_Leaderboards_Login)(int local_player);
+    bool(BX_CALL* BX_Leaderboards_ReservedQueryA)(void);
+    void(BX_CALL* BX_Leaderboards_ReservedCommand)(const char* text);
+    int(BX_CALL* BX_Leaderboards_GetNumCategories)(void);
+    const char*(BX_CALL* BX_Leaderboards_GetCategoryId)(int index);
+    int(BX_CALL* BX_Leaderboards_GetCategoryIndex)(const char* id);  // -1 when not found
+    int(BX_CALL* BX_Leaderboards_IsCategoryAscending)(const char* id);  // 1 lower points rank first
+    int(BX_CALL* BX_Leaderboards_ReservedNumber)(void);
+    const char*(BX_CALL* BX_Leaderboards_GetCategoryAttribute)(const char* id, const char* attribute);
+} BX_LeaderboardsInterface;
+
+typedef struct BX_NotificationsInterface {
+    bool(BX_CALL* BX_Notifications_IsAvailable)(void);
+    void(BX_CALL* BX_Notifications_RegisterForLocalNotifications)(void);
+    void(BX_CALL* BX_Notifications_RemoveAllLocalNotifications)(void);
+    void(BX_CALL* BX_Notifications_SetLocalNotification)(const char* text1, const char* text2, const char* text3,
+                                                          int number);
+} BX_NotificationsInterface;
+
+// Results arrive as BX_EVENT_SOCIAL_LOGIN and BX_EVENT_SOCIAL_FRIENDS.
+typedef struct BX_SocialInterface {
+    bool(BX_CALL* BX_Social_IsAvailable)(void);
+    void(BX_CALL* BX_Social_Login)(void);
+    void(BX_CALL* BX_Social_Logout)(void);
+    void(BX_CALL* BX_Social_RequestFriendScores)(void);
+    void(BX_CALL* BX_Social_SetScore)(int score);
+    // A bitmap for a user id and a size above 3 pixels, else null.
+    BitmapRecord*(BX_CALL* BX_Social_GetProfilePicture)(const char* user_id, int size);
+} BX_SocialInterface;
+
+typedef struct BX_StatisticsInterface {
+    void(BX_CALL* BX_Statistics_ReservedCall)(int32_t a, int32_t b, int32_t c, int32_t d);
+} BX_StatisticsInterface;
+
+// Results of submissions arrive as BX_EVENT_UGC.
+typedef struct BX_UGCInterface {
+    bool(BX_CALL* BX_UGC_IsAvailable)(void);
+    void(BX_CALL* BX_UGC_RefreshSubscriptions)(void);
+    bool(BX_CALL* BX_UGC_AreSubscriptionsLoaded)(void);  // true without a service
+    int(BX_CALL* BX_UGC_GetSubscribedItemCount)(void);
+    UGCItem*(BX_CALL* BX_UGC_GetSubscribedItem)(int index);  // owned by the service
+    void(BX_CALL* BX_UGC_Subscribe)(const char* published_id);
+    void(BX_CALL* BX_UGC_Unsubscribe)(const char* published_id);
+    UGCItem*(BX_CALL* BX_UGC_SubmitItem)(UGCItem* item);  // the service's own copy, or null
+    void(BX_CALL* BX_UGC_OpenWorkshop)(void);
+} BX_UGCInterface;
+
+// ---------------------------------------------------------------------------------------
+// The API root table: 30 functions, then the 13 sub-tables (one slot reserved). Every
+// function may be called from any thread unless its area says otherwise.
+
+struct BX_Interface {
+    // Log lines at INFO (developer mode with the minimum level INFO only) and at a level
+    // (0 INFO, 1 WARNING, 2 ERROR, 3 SYSTEM; nothing below the minimum level). Both answer
+    // the formatted length (cut to 4095), 0 when nothing was written, -1 on a format error.
+    int(BX_CALL* BX_PrintDebug)(const char* format, ...);
+    int(BX_CALL* BX_Print)(int level, const char* format, ...);
+    // An error report for the developer: shown in developer mode (after the program's init
+    // each text once per run), otherwise only logged. Answers the dialog's answer, 0 for a
+    // start-up dialog or nothing written, 1 for a text shown before, 4 when only logged or
+    // queued for the main thread.
+    int(BX_CALL* BX_Popup)(int level, const char* format, ...);
+    void(BX_CALL* BX_AddConsoleCommand)(const char* text, const char* description);
+    uint32_t(BX_CALL* BX_GetMilliseconds)(void);  // since start-up; wraps after 49.7 days
+    int64_t(BX_CALL* BX_GetNanoseconds)(void);    // since start-up
+    int64_t(BX_CALL* BX_GetTime)(void);           // seconds since 1970
+    // Writes year, month, day, hour, minute and second of that moment's local time; answers out.
+    BX_DateTime*(BX_CALL* BX_ConvertTimeToDateTime)(BX_DateTime* out, uint32_t seconds);
+    BX_DateTime(BX_CALL* BX_GetDateTime)(void);
+    void(BX_CALL* BX_SetMouseCursor)(const char* name);
+    // Ends the run after the current frame; sets video.exit_requested in the program record.
+    void(BX_CALL* BX_SignalShutdown)(void);
+    bool(BX_CALL* BX_IsShutdownSignalled)(void);
+    bool(BX_CALL* BX_HasFeature)(const char* name);
+    const char*(BX_CALL* BX_GetProductValue)(const char* key);  // null when not configured
+    bool(BX_CALL* BX_ReinitializeWithParameters)(BX_VideoParameters parameters);
+    const char*(BX_CALL* BX_CallFunction)(const char* command, const char* argument);
+    void(BX_CALL* BX_FreeStringList)(BX_StringList* list);
+    // HTTP requests (method 1 POST, 2 GET, 3 HEAD, 4 PUT, 5 DELETE). The answer is the HTTP
+    // status or a negative error. Response buffers are created for non-null out pointers and
+    // released with BX_FreeDataBuffer; a non-zero *cancel stops the request.
+    int(BX_CALL* BX_HttpRequest)(int method, const char* url, const char* content_type, const void* body,
+                                 int body_length, BX_DataBuffer** response, const int* cancel);
+    int(BX_CALL* BX_HttpRequestWithHeaders)(int method, const char* url, const char* headers, int headers_length,
+                                            const void* body, int body_length, BX_DataBuffer** response_headers,
+                                            BX_DataBuffer** response_body, const int* cancel);
+    BX_DataBuffer*(BX_CALL* BX_CreateDataBuffer)(int size);
+    void(BX_CALL* BX_FreeDataBuffer)(BX_DataBuffer* buffer);
+    // Memory that the host frees (event payloads) must come from here.
+    void*(BX_CALL* BX_AllocateMemory)(int size);
+    void(BX_CALL* BX_FreeMemory)(void* memory);
+    // Queues a copy; it reaches the program in the next frame.
+    void(BX_CALL* BX_PostEvent)(const BX_Event* event);
+    void(BX_CALL* BX_InitEvent)(BX_Event* event, int type);
+    int(BX_CALL* BX_GetInputState)(int code);
+    void(BX_CALL* BX_SetInputState)(int code, int state);
+    float(BX_CALL* BX_GetInputAnalogValue)(int code);
+    void(BX_CALL* BX_SetInputAnalogValue)(int code, float value);
+    bool(BX_CALL* BX_IsDeveloperMode)(void);
+
+    BX_AchievementsInterface* achievements;
+    BX_AudioInterface* audio;
+    BX_CloudInterface* cloud;
+    BX_DrawInterface* draw;
+    BX_FileSystemInterface* filesystem;
+    BX_GraphicsInterface* graphics;
+    void* reserved;
+    BX_LeaderboardsInterface* leaderboards;
+    BX_NotificationsInterface* notifications;
+    BX_SocialInterface* social;
+    BX_StatisticsInterface* statistics;
+    BX_ThreadingInterface* threading;
+    BX_UGCInterface* ugc;
+};
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

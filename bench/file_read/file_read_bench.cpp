@@ -1,0 +1,122 @@
+// Reading a large file through the file API (a loose file under res://, and the same bytes as
+// an entry of a PAK archive) against plain fread of the same bytes, in 64 KiB reads, in the
+// same run; prints the ratios (fread's time / the API's, higher is better).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/threading/mutex.h"
+#include "filesystem/file_api.h"
+#include "filesystem/posix_system.h"
+#include "filesystem/schemes.h"
+
+namespace {
+
+constexpr size_t kFileBytes = 64u * 1024 * 1024;
+constexpr int kChunk = 64 * 1024;
+
+std::string g_root;
+double g_seconds[3] = {};  // fread, folder, archive
+
+void Put32(std::vector<char>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
+}
+
+// The loose file res://big.bin and the archive res://packed.pak holding it as "big.bin".
+bool Prepare() {
+    static int prepared = -1;
+    if (prepared >= 0) return prepared == 1;
+    prepared = 0;
+    g_root = (std::filesystem::temp_directory_path() / "bxfs-bench").generic_string();
+    std::filesystem::create_directories(g_root);
+    std::vector<char> bytes(kFileBytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 131 + (i >> 12));
+    FILE* loose = std::fopen((g_root + "/big.bin").c_str(), "wb");
+    if (!loose) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), loose) == bytes.size();
+    ok = std::fclose(loose) == 0 && ok;
+
+    std::vector<char> archive(16, 0);
+    std::copy_n("PAK\0V11\0", 8, archive.begin());
+    archive.insert(archive.end(), bytes.begin(), bytes.end());
+    const size_t directory = archive.size();
+    const char name[] = "big.bin";
+    archive.resize(directory + 4 + sizeof(name) + 16, 0);
+    Put32(archive, directory, 1);
+    std::copy_n(name, sizeof(name), archive.begin() + directory + 4);
+    Put32(archive, directory + 4 + sizeof(name), 16);
+    Put32(archive, directory + 8 + sizeof(name), uint32_t(kFileBytes));
+    Put32(archive, 8, uint32_t(directory));
+    Put32(archive, 12, uint32_t(archive.size()));
+    FILE* packed = std::fopen((g_root + "/packed.pak").c_str(), "wb");
+    if (!packed) return false;
+    ok = std::fwrite(archive.data(), 1, archive.size(), packed) == archive.size() && ok;
+    ok = std::fclose(packed) == 0 && ok;
+
+    BXI_CreateCoreMutexes();
+    BXFileSystemState& state = BXI_FileSystemState();
+    state.roots[SCHEME_RES].Set(g_root.c_str());
+    state.systems[SCHEME_RES] = new BXFileSystem::WindowsPOSIXSystem();
+    prepared = ok ? 1 : 0;
+    return ok;
+}
+
+void BM_Fread(benchmark::State& state) {
+    if (!Prepare()) return state.SkipWithError("cannot write the test files");
+    std::vector<char> buffer(kChunk);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        FILE* f = std::fopen((g_root + "/big.bin").c_str(), "rb");
+        size_t read = 0;
+        while (size_t got = std::fread(buffer.data(), 1, buffer.size(), f)) read += got;
+        std::fclose(f);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (read != kFileBytes) state.SkipWithError("short read");
+    }
+    g_seconds[0] = total / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
+}
+
+void ReadThroughApi(benchmark::State& state, const char* path, int slot) {
+    if (!Prepare()) return state.SkipWithError("cannot write the test files");
+    std::vector<char> buffer(kChunk);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        BX_FileHandle* handle = BX_FileSystem_OpenFile(path, "r");
+        size_t read = 0;
+        while (int got = BX_FileSystem_ReadFile(buffer.data(), kChunk, handle)) read += size_t(got);
+        BX_FileSystem_CloseFile(handle);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (read != kFileBytes) state.SkipWithError("short read");
+    }
+    g_seconds[slot] = total / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
+}
+
+void BM_ApiFolder(benchmark::State& state) { ReadThroughApi(state, "res://big.bin", 1); }
+void BM_ApiArchive(benchmark::State& state) { ReadThroughApi(state, "res://packed/big.bin", 2); }
+
+BENCHMARK(BM_Fread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ApiFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ApiArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_seconds[0] > 0 && g_seconds[1] > 0 && g_seconds[2] > 0) {
+        std::printf("File read, fread time / API time: folder %.2f, archive %.2f (fread %.1f ms, %zu MiB)\n",
+                    g_seconds[0] / g_seconds[1], g_seconds[0] / g_seconds[2], g_seconds[0] * 1000, kFileBytes >> 20);
+    }
+    std::filesystem::remove_all(g_root);
+    return 0;
+}

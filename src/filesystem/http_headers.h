@@ -1,0 +1,30 @@
+// Header text of the HTTP client: reading the status and header lines of a response, and
+// rewriting the header text of a request.
+//
+// Rules:
+// - Header names are matched without regard to case, at the start of a line after the status
+//   line, with optional spaces or tabs after the colon; a value ends at its line's end and
+//   loses trailing spaces and tabs. Lines end with "\n", optionally preceded by "\r".
+// - Nothing here allocates on behalf of the caller but the returned strings.
+#pragma once
+
+#include <string>
+
+// The status of a response header: after the first "HTTP/", a space within 16 characters, then
+// the decimal digits that follow it (at most 7 characters, up to the next space). 0 without.
+int BXI_HttpParseStatus(const char* header);
+
+// The value of the first line named name, or false when there is none.
+bool BXI_HttpFindHeaderValue(const char* header, const char* name, std::string* value);
+
+// Reads a Content-Length value: decimal digits only, 0 to INT32_MAX. False for anything else.
+bool BXI_HttpParseContentLength(const std::string& value, int* length);
+
+// The header text with the values of cookie and credential lines replaced by "[redacted]",
+// for the log.
+std::string BXI_HttpRedactHeader(const char* header);
+
+// The request header text with the value of every "Host" line replaced by host; every other
+// byte is kept.
+std::string BXI_HttpReplaceHostLine(const std::string& headers, const char* host);
+

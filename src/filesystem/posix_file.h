@@ -1,0 +1,27 @@
+// POSIXFile: an open file of the folder systems, over a C stdio stream.
+//
+// Rules: each operation is the stdio call of the same name. The stream belongs to the file but
+// is closed by the System's Close, never by the destructor. Seek answers fseek's result (0 on
+// success); Tell answers 0 where ftell fails.
+#pragma once
+
+#include <cstdio>
+
+#include "filesystem/file_system.h"
+
+namespace BXFileSystem {
+
+class POSIXFile : public File {
+public:
+    FILE* stream = nullptr;
+
+    explicit POSIXFile(FILE* open_stream) : stream(open_stream) {}
+
+    void Flush() override;
+    int Tell() override;
+    int Read(void* buffer, int count) override;
+    int Seek(int offset, int origin) override;
+    int Write(const void* data, int count) override;
+};
+
+}  // namespace BXFileSystem

@@ -1,0 +1,35 @@
+#include "filesystem/safe_write.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "core/util/strings.h"
+#include "platform/files.h"
+
+namespace {
+
+BXString TemporaryName(const char* native_path) {
+    static std::atomic<unsigned> counter{0};
+    unsigned long long thread = std::hash<std::thread::id>()(std::this_thread::get_id());
+    long long now = static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return BXString::FromFormat("%s~%llx-%x-%llx", native_path, thread & 0xffffffffull, counter.fetch_add(1),
+                                static_cast<unsigned long long>(now) & 0xffffffull);
+}
+
+}  // namespace
+
+bool BXI_WriteFileSafely(const char* native_path, const void* data, int size) {
+    if (!native_path || size < 0 || (size > 0 && !data)) return false;
+    BXString temporary = TemporaryName(native_path);
+    FILE* stream = BXI_NativeOpenFile(temporary.text, "wb");
+    if (!stream) return false;
+    bool written = size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), stream) == static_cast<size_t>(size);
+    written = BXI_NativeFlushToDisk(stream) && written;
+    written = std::fclose(stream) == 0 && written;
+    if (written && BXI_NativeReplaceFile(temporary.text, native_path)) return true;
+    BXI_NativeDeleteFile(temporary.text);
+    return false;
+}

@@ -1,0 +1,208 @@
+// PAK archives written by make_pak.py: lookups, bounds, rejected archives and listings.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filesystem/file_api.h"
+#include "filesystem/pak_system.h"
+#include "filesystem/posix_system.h"
+#include "fs_test_env.h"
+
+namespace {
+
+const std::map<std::string, std::vector<unsigned char>>& Fixtures() {
+    static const std::map<std::string, std::vector<unsigned char>> fixtures = {
+#include "pak_fixtures.inc"
+    };
+    return fixtures;
+}
+
+class Pak : public fs_test::FileSystemTest {
+protected:
+    // Copies a fixture archive below a scheme root.
+    void Install(const std::string& fixture, const std::string& relative, int scheme = SCHEME_RES) {
+        const std::vector<unsigned char>& bytes = Fixtures().at(fixture);
+        Put(scheme, relative, std::string(bytes.begin(), bytes.end()));
+    }
+    BXFileSystem::PAKSystem& Paks() { return *static_cast<BXFileSystem::PAKSystem*>(folder_system_); }
+};
+
+TEST_F(Pak, EntriesAreFoundWhateverTheirCase) {
+    for (const char* fixture : {"gfx", "gfx_directory_first"}) {
+        Install(fixture, "gfx.pak");
+        // Each fixture through a new system, which has no archive registered yet.
+        BXFileSystemState& state = BXI_FileSystemState();
+        delete folder_system_;
+        folder_system_ = new BXFileSystem::WindowsPOSIXSystem();
+        for (int s = 0; s < BX_SCHEME_COUNT; ++s)
+            if (state.systems[s]) state.systems[s] = folder_system_;
+        struct Case {
+            const char* path;
+            const char* bytes;
+        } cases[] = {
+            {"res://gfx/ui/a.png", "packed a"},
+            {"res://gfx/UI/a.png", "packed a"},
+            {"res://gfx/Ui/A.Png", "packed a"},
+            {"res://gfx/ui/sub/b.png", "packed b"},
+            {"res://gfx/readme.txt", "gfx readme"},
+            {"res://gfx/ui/none.png", "<missing>"},
+            {"res://gfx/x.obb", "<missing>"},  // never looked up inside an archive
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(ReadThroughApi(c.path), c.bytes) << fixture << " " << c.path;
+            EXPECT_EQ(BX_FileSystem_FileExists(c.path), std::string(c.bytes) != "<missing>") << fixture << " " << c.path;
+        }
+        BX_FileHandle* handle = BX_FileSystem_OpenFile("res://gfx/ui/c.jpg", "r");
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->size, 8);
+        BX_FileSystem_CloseFile(handle);
+    }
+    // Written or appended files are never inside an archive.
+    EXPECT_EQ(BX_FileSystem_OpenFile("res://gfx/ui/a.png", "a"), nullptr);
+    // The archive itself is a plain file.
+    BX_FileHandle* archive = BX_FileSystem_OpenFile("res://gfx.pak", "r");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->size, static_cast<int>(Fixtures().at("gfx_directory_first").size()));
+    BX_FileSystem_CloseFile(archive);
+}
+
+TEST_F(Pak, ReadsAndSeeksStayInsideTheEntry) {
+    Install("gfx", "gfx.pak");
+    BX_FileHandle* handle = BX_FileSystem_OpenFile("res://gfx/ui/sub/b.png", "r");
+    ASSERT_NE(handle, nullptr);
+    char buffer[64] = {};
+    struct Step {
+        int offset;
+        int origin;
+        int position;    // after the seek
+        int read;        // bytes a 64-byte read then gives
+    } steps[] = {
+        {0, 2, 8, 0},  {-3, 2, 5, 3}, {2, 0, 2, 6},  {100, 0, 8, 0}, {-100, 1, 0, 8},
+        {4, 0, 4, 4},  {-2, 1, 6, 2}, {10, 2, 8, 0}, {-20, 2, 0, 8},
+    };
+    for (const Step& s : steps) {
+        BX_FileSystem_SeekFile(handle, s.offset, s.origin);
+        EXPECT_EQ(BX_FileSystem_GetFilePosition(handle), s.position) << s.offset << "/" << s.origin;
+        EXPECT_EQ(BX_FileSystem_ReadFile(buffer, sizeof(buffer), handle), s.read) << s.offset << "/" << s.origin;
+    }
+    BX_FileSystem_SeekFile(handle, 0, 0);
+    EXPECT_EQ(BX_FileSystem_ReadFile(buffer, sizeof(buffer), handle), 8);
+    EXPECT_EQ(std::string(buffer, 8), "packed b");  // and not the next entry's bytes
+    BX_FileSystem_CloseFile(handle);
+}
+
+TEST_F(Pak, RejectedArchivesFallBackToLooseFiles) {
+    struct Case {
+        const char* fixture;
+        const char* message;  // null: rejected without a message
+    } cases[] = {
+        {"wrong_size", nullptr},
+        {"entry_outside", "File System ReadPAK: PAK '"},
+        {"entry_huge", "File System ReadPAK: PAK '"},
+        {"name_512", "File System ReadPAK: PAK has a file with too long name."},
+    };
+    for (const Case& c : cases) {
+        recorder_.Clear();
+        Install(c.fixture, "gfx.pak");
+        Put(SCHEME_RES, "gfx/ui/a.png", "loose a");
+        Put(SCHEME_RES, "gfx/a.txt", "loose txt");
+        EXPECT_EQ(ReadThroughApi("res://gfx/ui/a.png"), "loose a") << c.fixture;
+        EXPECT_EQ(ReadThroughApi("res://gfx/a.txt"), "loose txt") << c.fixture;
+        EXPECT_EQ(Paks().FindArchive((Root(SCHEME_RES) + "/gfx.pak").c_str()), nullptr) << c.fixture;
+        if (c.message) {
+            // Each lookup tries the archive again and reports it again.
+            EXPECT_GE(recorder_.Count(ReportRecorder::kPrint, c.message), 1) << c.fixture;
+        } else {
+            EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "ReadPAK"), 0) << c.fixture;
+        }
+    }
+}
+
+TEST_F(Pak, LongNamesAndEmptyArchives) {
+    Install("name_511", "long.pak");
+    const std::string name = std::string(507, 'n') + ".txt";
+    BXString native((Root(SCHEME_RES) + "/long/" + name).c_str());
+    EXPECT_TRUE(folder_system_->FileExists(SCHEME_RES, native));
+    BXFileSystem::File* file = folder_system_->Open(SCHEME_RES, native, BXFileSystem::OPEN_READ);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size, 7);
+    folder_system_->Close(file);
+
+    Install("empty", "nothing.pak");
+    Put(SCHEME_RES, "nothing/x.txt", "disk");
+    EXPECT_EQ(ReadThroughApi("res://nothing/x.txt"), "disk");
+    EXPECT_NE(Paks().FindArchive((Root(SCHEME_RES) + "/nothing.pak").c_str()), nullptr);
+}
+
+TEST_F(Pak, NamesOutsideTheFolderAreSkipped) {
+    Install("unsafe_names", "u.pak");
+    EXPECT_EQ(List(BX_FileSystem_FindFiles("res://u/sub", "*", true)), std::vector<std::string>{});
+    EXPECT_EQ(ReadThroughApi("res://u/ok.txt"), "ok");
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "has files named outside its folder; they are ignored."), 1);
+    BXFileSystem::PAKArchive* archive = Paks().FindArchive((Root(SCHEME_RES) + "/u.pak").c_str());
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->entries.Count(), 1);
+    EXPECT_STREQ(archive->entries[0].name.text, "ok.txt");
+}
+
+TEST_F(Pak, Listings) {
+    Install("gfx", "gfx.pak");
+    Install("gfx", "gfx.pak", SCHEME_DOCS);
+    Put(SCHEME_RES, "gfx/ui/loose.png", "");
+    BX_FileSystem_AddSearchPath("docs://", false);
+    struct Case {
+        const char* folder;
+        const char* wildcards;
+        bool recursive;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // Archive entries first, in the archive's order, then the loose files.
+        {"res://gfx/ui", "*.png", false, {"res://gfx/ui/d.png", "res://gfx/ui/loose.png"}},
+        {"res://gfx/ui", "*", false, {"res://gfx/UI/A.PNG", "res://gfx/ui/c.jpg", "res://gfx/ui/d.png", "res://gfx/ui/loose.png"}},
+        {"res://gfx/ui", "*.png", true, {"res://gfx/ui/sub/b.png", "res://gfx/ui/d.png", "res://gfx/ui/loose.png"}},
+        // Archive entries are matched case-sensitively, in the archive's order; the folder
+        // walk matches as the system does.
+        {"res://gfx/ui", "*.jpg;*.PNG", false, {"res://gfx/UI/A.PNG", "res://gfx/ui/c.jpg", "res://gfx/ui/loose.png"}},
+        {"res://gfx/ui/sub", "b*", false, {"res://gfx/ui/sub/b.png"}},
+        // The packed folder itself lists its archive.
+        {"res://gfx", "*.txt", false, {"res://gfx/readme.txt"}},
+        // Entries that are never served from an archive are not listed.
+        {"res://gfx", "*.obb", false, {}},
+        // Scheme-less: names that resolve through the search path again.
+        {"gfx/ui", "*.png", false, {"gfx/ui/d.png"}},
+        {"gfx", "*.png", true, {"gfx/ui/sub/b.png", "gfx/ui/d.png"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found = List(BX_FileSystem_FindFiles(c.folder, c.wildcards, c.recursive));
+        EXPECT_EQ(found, c.expected) << c.folder << " " << c.wildcards;
+    }
+    for (const std::string& name : List(BX_FileSystem_FindFiles("gfx", "*", true)))
+        EXPECT_TRUE(BX_FileSystem_FileExists(name.c_str())) << name;
+}
+
+TEST_F(Pak, ThreadsShareOneArchiveRecord) {
+    Install("gfx", "gfx.pak");
+    const char* paths[] = {"res://gfx/ui/a.png", "res://gfx/ui/c.jpg", "res://gfx/ui/d.png", "res://gfx/readme.txt"};
+    std::vector<std::thread> threads;
+    std::vector<std::string> read(8);
+    std::vector<BXFileSystem::PAKArchive*> seen(8, nullptr);
+    const std::string archive_path = Root(SCHEME_RES) + "/gfx.pak";
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            read[t] = ReadThroughApi(paths[t % 4]);
+            seen[t] = Paks().FindArchive(archive_path.c_str());
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 8; ++t) {
+        EXPECT_EQ(read[t].substr(0, 7) == "packed " || read[t] == "gfx readme", true) << read[t];
+        EXPECT_EQ(seen[t], seen[0]);
+    }
+    EXPECT_NE(seen[0], nullptr);
+}
+
+}  // namespace
