@@ -1,0 +1,209 @@
+// The DataManager's records: attributes, nodes, arrays and databases, and loading by extension.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/report.h"
+#include "core/util/string_map.h"
+#include "filesystem/data/data_manager.h"
+
+namespace {
+
+char* Copy(const char* text) {
+    size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (copy) std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+bool SameName(const char* name, uint32_t hash, const char* other, uint32_t other_hash) {
+    return other && hash == other_hash && std::strcmp(name, other) == 0;
+}
+
+int FindAttribute(const BXArray<DMAttribute>& attributes, const char* name) {
+    if (!name) return -1;
+    uint32_t hash = BXI_HashString(name);
+    for (int i = 0; i < attributes.Count(); ++i)
+        if (SameName(name, hash, attributes[i].name, attributes[i].name_hash)) return i;
+    return -1;
+}
+
+void FreeAttributes(BXArray<DMAttribute>& attributes) {
+    for (int i = 0; i < attributes.Count(); ++i) attributes[i].Free();
+    attributes.Clear();
+}
+
+bool EndsWithIgnoringCase(const char* text, int length, const char* ending) {
+    for (int i = 0; i < 4; ++i) {
+        char c = text[length - 4 + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void DMAttribute::SetName(const char* new_name) {
+    if (!new_name) return;
+    std::free(name);
+    name = Copy(new_name);
+    name_hash = BXI_HashString(name);
+}
+
+void DMAttribute::SetValue(const char* new_value) {
+    if (!new_value) return;
+    std::free(value);
+    value = Copy(new_value);
+}
+
+void DMAttribute::Free() {
+    std::free(name);
+    std::free(value);
+    name = nullptr;
+    value = nullptr;
+    name_hash = 0;
+}
+
+DMNode::DMNode(const char* node_id) { SetId(node_id); }
+
+DMNode::~DMNode() {
+    std::free(id);
+    FreeAttributes(attributes);
+}
+
+void DMNode::SetId(const char* node_id) {
+    std::free(id);
+    id = node_id ? Copy(node_id) : nullptr;
+    id_hash = id ? BXI_HashString(id) : 0;
+}
+
+const char* DMNode::GetValue(const char* name) const {
+    int index = FindAttribute(attributes, name);
+    return index >= 0 ? attributes[index].value : nullptr;
+}
+
+void DMNode::SetValue(const char* name, const char* value) {
+    if (!name) return;
+    int index = FindAttribute(attributes, name);
+    if (index >= 0) {
+        attributes[index].SetValue(value);
+    } else {
+        AddAttribute(name, value);
+    }
+    if (std::strcmp(name, "id") == 0) SetId(value);
+}
+
+void DMNode::AddAttribute(const char* name, const char* value) {
+    DMAttribute attribute;
+    attribute.SetName(name);
+    attribute.SetValue(value);
+    attributes.Push(attribute);
+}
+
+const char* DMNode::GetAttributeName(int index) const {
+    if (index < 0 || index >= attributes.Count()) return nullptr;
+    return attributes[index].name;
+}
+
+DMArray::DMArray(const char* array_id, DMDatabase* database) : owner(database) { SetId(array_id); }
+
+DMArray::~DMArray() {
+    std::free(id);
+    nodes.DeleteAll();
+    FreeAttributes(attributes);
+}
+
+void DMArray::SetId(const char* array_id) {
+    std::free(id);
+    id = array_id ? Copy(array_id) : nullptr;
+    id_hash = id ? BXI_HashString(id) : 0;
+}
+
+DMNode* DMArray::FindNode(const char* node_id) const {
+    if (!node_id) return nullptr;
+    uint32_t hash = BXI_HashString(node_id);
+    for (int i = 0; i < nodes.Count(); ++i)
+        if (SameName(node_id, hash, nodes[i]->id, nodes[i]->id_hash)) return nodes[i];
+    return nullptr;
+}
+
+DMNode* DMArray::GetNode(int index) const {
+    if (index < 0 || index >= nodes.Count()) return nullptr;
+    return nodes[index];
+}
+
+const char* DMArray::GetNodeValue(const char* node_id, const char* name) const {
+    DMNode* node = FindNode(node_id);
+    return node ? node->GetValue(name) : nullptr;
+}
+
+DMNode* DMArray::AddNode() {
+    DMNode* node = new DMNode(nullptr);
+    node->owner = this;
+    nodes.Push(node);
+    return node;
+}
+
+void DMArray::SetAttribute(const char* name, const char* value) {
+    int index = FindAttribute(attributes, name);
+    if (index >= 0) {
+        attributes[index].SetValue(value);
+        return;
+    }
+    DMAttribute attribute;
+    attribute.SetName(name);
+    attribute.SetValue(value);
+    attributes.Push(attribute);
+}
+
+DMDatabase::DMDatabase(const char* database_name) { SetName(database_name); }
+
+DMDatabase::~DMDatabase() {
+    DeleteArrays();
+    std::free(name);
+}
+
+void DMDatabase::SetName(const char* database_name) {
+    char* copy = Copy(database_name ? database_name : "");
+    std::free(name);
+    name = copy;
+    name_hash = BXI_HashString(name);
+}
+
+void DMDatabase::DeleteArrays() { arrays.DeleteAll(); }
+
+DMArray* DMDatabase::FindArray(const char* array_id) const {
+    if (!array_id) return nullptr;
+    uint32_t hash = BXI_HashString(array_id);
+    for (int i = 0; i < arrays.Count(); ++i)
+        if (SameName(array_id, hash, arrays[i]->id, arrays[i]->id_hash)) return arrays[i];
+    return nullptr;
+}
+
+bool DMDatabase::Load(const char* path) {
+    if (path && std::strcmp(path, name) != 0) SetName(path);
+    int length = static_cast<int>(std::strlen(name));
+    if (length <= 3) return false;
+    if (EndsWithIgnoringCase(name, length, ".xml") || EndsWithIgnoringCase(name, length, ".dat")) return LoadXML(name);
+    if (EndsWithIgnoringCase(name, length, ".csv")) return LoadCSV(name);
+    BXI_Popup(BX_LOG_WARNING, "Unknown database file type '%s'. Supported formats are: .csv .xml", name);
+    return false;
+}
+
+void DMDatabase::MarkLoading() {
+    std::lock_guard<std::mutex> lock(gate_mutex_);
+    loading_ = true;
+}
+
+void DMDatabase::MarkLoaded() {
+    {
+        std::lock_guard<std::mutex> lock(gate_mutex_);
+        loading_ = false;
+    }
+    gate_.notify_all();
+}
+
+void DMDatabase::WaitUntilLoaded() {
+    std::unique_lock<std::mutex> lock(gate_mutex_);
+    gate_.wait(lock, [this] { return !loading_; });
+}

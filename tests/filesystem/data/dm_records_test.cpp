@@ -1,0 +1,83 @@
+// Queries and changes on loaded databases.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data_test_env.h"
+#include "filesystem/data/data_manager.h"
+
+namespace {
+
+TEST(DataManagerRecords, FindsAndChangesValues) {
+    DMDatabase database("x.xml");
+    DMArray* array = new DMArray("a", &database);
+    database.arrays.Push(array);
+    DMNode* node = array->AddNode();
+    EXPECT_EQ(node->owner, array);
+    EXPECT_EQ(node->id, nullptr);
+    node->SetValue("points", "30");
+    node->SetValue("points", "40");  // replaces
+    node->SetValue(nullptr, "ignored");
+    node->SetValue("id", "n1");  // also the node's id
+    node->AddAttribute("points", "duplicate");
+
+    EXPECT_EQ(database.FindArray("a"), array);
+    EXPECT_EQ(database.FindArray("A"), nullptr);
+    EXPECT_EQ(database.FindArray(nullptr), nullptr);
+    EXPECT_EQ(array->FindNode("n1"), node);
+    EXPECT_EQ(array->FindNode("n2"), nullptr);
+    EXPECT_STREQ(array->GetNodeValue("n1", "points"), "40");
+    EXPECT_EQ(array->GetNodeValue("n1", "missing"), nullptr);
+    EXPECT_EQ(array->GetNodeValue("n2", "points"), nullptr);
+    EXPECT_EQ(node->GetValue(nullptr), nullptr);
+
+    const struct {
+        int index;
+        const char* name;
+    } names[] = {{-1, nullptr}, {0, "points"}, {1, "id"}, {2, "points"}, {3, nullptr}, {1000, nullptr}};
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.index);
+        if (c.name) {
+            EXPECT_STREQ(node->GetAttributeName(c.index), c.name);
+        } else {
+            EXPECT_EQ(node->GetAttributeName(c.index), nullptr);
+        }
+    }
+    EXPECT_EQ(array->GetNode(0), node);
+    EXPECT_EQ(array->GetNode(-1), nullptr);
+    EXPECT_EQ(array->GetNode(1), nullptr);
+
+    node->SetValue("id", "renamed");
+    EXPECT_EQ(array->FindNode("renamed"), node);
+    EXPECT_EQ(array->FindNode("n1"), nullptr);
+}
+
+TEST(DataManagerRecords, NamesAndHashes) {
+    DMDatabase unnamed(nullptr);
+    EXPECT_STREQ(unnamed.name, "");
+    EXPECT_EQ(unnamed.attributes_per_line, 5);
+    DMAttribute attribute;
+    attribute.SetName("points");
+    attribute.SetName(nullptr);
+    attribute.SetValue("1");
+    attribute.SetValue(nullptr);
+    EXPECT_STREQ(attribute.name, "points");
+    EXPECT_EQ(attribute.name_hash, BXI_HashString("points"));
+    EXPECT_STREQ(attribute.value, "1");
+    attribute.Free();
+}
+
+class DataManagerList : public DataTest {};
+
+TEST_F(DataManagerList, FreesAGivenDatabase) {
+    PutFixture("prog.xml");
+    DMDatabase* first = BXI_GetDatabase("res://prog.xml");
+    BXI_FreeDatabase(first);
+    BXI_FreeDatabase(nullptr);
+    BXI_UnloadDatabase("res://never-listed.xml");
+    BXI_GetDatabase("res://prog.xml");
+    EXPECT_EQ(system_->OpensOf("/prog.xml"), 2);
+    EXPECT_EQ(BXI_GetDatabaseList().Count(), 1);
+}
+
+}  // namespace
