@@ -10,9 +10,11 @@
 //   replaced with BXI_SetStateString and freed by BXI_FreeEngineStateStrings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "braxo/braxo.h"
+#include "platform/device_info.h"
 
 struct BraxoState {
     BX_Interface* api;                  // the API root table
@@ -70,6 +72,26 @@ struct BraxoState {
     // Clocks at start-up.
     uint32_t start_milliseconds;
     int64_t start_nanoseconds;
+
+    // Events and input states (core/input). Both switches are set at the end of core
+    // initialisation: before it, posted window input is dispatched at once and never reaches
+    // the program. The tables are indexed by input code; only index 1 to 2047 are written.
+    bool core_initialized;
+    bool event_queueing;
+    int32_t input_states[BX_INPUT_CODE_COUNT];
+    float input_analog_values[BX_INPUT_CODE_COUNT];
+
+    // Root services (core/api). The quit flag is set by BX_SignalShutdown, by the window's
+    // close and by a failed re-initialisation, and read from any thread; once set it stays
+    // set. shutdown_logged remembers that BX_SignalShutdown wrote its line. The main loop sets
+    // program_initialized once the program's init callback has run: before that, developer
+    // popups are shown at once.
+    std::atomic<bool> quit_requested;
+    std::atomic<bool> shutdown_logged;
+    bool program_initialized;
+
+    // The device the engine runs on (cleared, then filled by BXI_GatherDeviceInfo).
+    DeviceInfo device_info;
 };
 
 BraxoState& BXI_GetEngineState();

@@ -1,0 +1,160 @@
+// The sample game's program library: prog.dll for Windows and prog.so for the native host,
+// from this one source. It sees the engine only through the public API header and the table
+// the host hands it.
+//
+// What it does is driven by product values of prog.xml:
+//   sample_frames        frames to run before it signals shutdown (default 120)
+//   sample_size          WxH it asks for when the host checks the parameters
+//   sample_close_answer  its answer to the close request (2 keeps the window)
+//   sample_init_fails    1 makes init answer false
+// Its shutdown writes one result line that tests read.
+#include <braxo/braxo.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kSampleEvent = 100;  // posted by update to the next frame
+constexpr int kWorkerEvent = 101;  // posted by the worker thread
+constexpr int kPostFrame = 3;
+constexpr int kPoolJobs = 100;
+
+BX_ProgramInterface* g_record = nullptr;
+BX_Interface* g_bx = nullptr;
+
+int g_frames = 0;
+int g_updates = 0;
+int g_draws = 0;
+int g_events = 0;
+int g_frame_limit = 120;
+bool g_init_before_first_event = false;
+int g_posted_event_frame = 0;
+std::atomic<int> g_pool_jobs{0};
+
+int ProductNumber(const char* key, int fallback) {
+    const char* text = g_bx->BX_GetProductValue(key);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+bool AllRootSlotsSet(const BX_Interface* bx) {
+    const void* const slots[] = {
+        reinterpret_cast<const void*>(bx->BX_PrintDebug),       reinterpret_cast<const void*>(bx->BX_Print),
+        reinterpret_cast<const void*>(bx->BX_Popup),            reinterpret_cast<const void*>(bx->BX_AddConsoleCommand),
+        reinterpret_cast<const void*>(bx->BX_GetMilliseconds),  reinterpret_cast<const void*>(bx->BX_GetNanoseconds),
+        reinterpret_cast<const void*>(bx->BX_GetTime),          reinterpret_cast<const void*>(bx->BX_ConvertTimeToDateTime),
+        reinterpret_cast<const void*>(bx->BX_GetDateTime),      reinterpret_cast<const void*>(bx->BX_SetMouseCursor),
+        reinterpret_cast<const void*>(bx->BX_SignalShutdown),   reinterpret_cast<const void*>(bx->BX_IsShutdownSignalled),
+        reinterpret_cast<const void*>(bx->BX_HasFeature),       reinterpret_cast<const void*>(bx->BX_GetProductValue),
+        reinterpret_cast<const void*>(bx->BX_ReinitializeWithParameters),
+        reinterpret_cast<const void*>(bx->BX_CallFunction),     reinterpret_cast<const void*>(bx->BX_FreeStringList),
+        reinterpret_cast<const void*>(bx->BX_HttpRequest),      reinterpret_cast<const void*>(bx->BX_HttpRequestWithHeaders),
+        reinterpret_cast<const void*>(bx->BX_CreateDataBuffer), reinterpret_cast<const void*>(bx->BX_FreeDataBuffer),
+        reinterpret_cast<const void*>(bx->BX_AllocateMemory),   reinterpret_cast<const void*>(bx->BX_FreeMemory),
+        reinterpret_cast<const void*>(bx->BX_PostEvent),        reinterpret_cast<const void*>(bx->BX_InitEvent),
+        reinterpret_cast<const void*>(bx->BX_GetInputState),    reinterpret_cast<const void*>(bx->BX_SetInputState),
+        reinterpret_cast<const void*>(bx->BX_GetInputAnalogValue),
+        reinterpret_cast<const void*>(bx->BX_SetInputAnalogValue),
+        reinterpret_cast<const void*>(bx->BX_IsDeveloperMode),
+    };
+    static_assert(sizeof(slots) / sizeof(slots[0]) == 30, "every function slot of the root table");
+    for (const void* slot : slots)
+        if (!slot) return false;
+    return bx->filesystem && bx->threading;
+}
+
+void BX_CALL CountPoolJob(void*) { g_pool_jobs.fetch_add(1); }
+
+// A named engine thread that posts one event to the program and lives until shutdown.
+void BX_CALL SampleWorker(void*) {
+    g_bx->BX_Print(0, "sample: worker %d running", g_bx->threading->BX_Threading_GetCurrentThreadId());
+    BX_Event event;
+    g_bx->BX_InitEvent(&event, kWorkerEvent);
+    g_bx->BX_PostEvent(&event);
+    while (!g_bx->BX_IsShutdownSignalled()) g_bx->threading->BX_Threading_Sleep(10);
+}
+
+bool BX_CALL SampleInit(void) {
+    g_bx = g_record->bx;
+    if (!g_bx || !AllRootSlotsSet(g_bx)) return false;
+    g_bx->BX_Print(3, "sample: init on thread %d", g_bx->threading->BX_Threading_GetCurrentThreadId());
+    g_frame_limit = ProductNumber("sample_frames", g_frame_limit);
+    g_bx->BX_AddConsoleCommand("sample_cmd", "test");
+
+    g_bx->threading->BX_Threading_CreateThread("SampleWorker", SampleWorker, nullptr, 0);
+    g_bx->threading->BX_Threading_InitializeThreadPool(2);
+    for (int i = 0; i < kPoolJobs; ++i) g_bx->threading->BX_Threading_ScheduleJob(nullptr, CountPoolJob);
+    g_bx->threading->BX_Threading_WaitForThreadPool();
+    return ProductNumber("sample_init_fails", 0) != 1;
+}
+
+void BX_CALL SampleShutdown(void) {
+    g_bx->BX_Print(3,
+                   "sample: result frames=%d updates=%d draws=%d events=%d init_before_first_event=%d "
+                   "posted_event_frame=%d pool_jobs=%d",
+                   g_frames, g_updates, g_draws, g_events, g_init_before_first_event ? 1 : 0, g_posted_event_frame,
+                   g_pool_jobs.load());
+}
+
+void BX_CALL SampleUpdate(float) {
+    ++g_updates;
+    if (g_updates == kPostFrame) {
+        BX_Event event;
+        g_bx->BX_InitEvent(&event, kSampleEvent);
+        g_bx->BX_PostEvent(&event);
+    }
+    if (g_updates == g_frame_limit) g_bx->BX_SignalShutdown();
+}
+
+void BX_CALL SampleDraw(float) {
+    ++g_frames;
+    ++g_draws;
+}
+
+int BX_CALL SampleEvent(BX_Event event) {
+    if (g_events++ == 0) g_init_before_first_event = g_bx != nullptr;
+    if (!g_bx) return 0;
+    g_bx->BX_Print(0, "sample: event %d", event.type);
+    switch (event.type) {
+        case BX_EVENT_CHECK_PARAMETERS: {
+            const BX_EventCheckParameters& check = event.payload.check_parameters;
+            if (check.bx != g_bx || check.video != &g_record->video) {
+                g_bx->BX_Print(2, "sample: the parameter check carries the wrong records");
+                return 0;
+            }
+            int width = 0, height = 0;
+            const char* size = g_bx->BX_GetProductValue("sample_size");
+            if (size && std::sscanf(size, "%dx%d", &width, &height) == 2) {
+                check.video->width = width;
+                check.video->height = height;
+            }
+            return 0;
+        }
+        case BX_EVENT_CLOSE_REQUEST: return ProductNumber("sample_close_answer", 0);
+        case kSampleEvent:
+            if (g_posted_event_frame == 0) g_posted_event_frame = g_updates + 1;
+            return 0;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+extern "C" BX_PROGRAM_EXPORT bool BX_CALL BX_GetProgramInterface(BX_ProgramInterface* record, int version) {
+    // Any patch level of this interface version will do.
+    if (!record || (static_cast<uint32_t>(version) >> 8) != (BX_API_VERSION >> 8)) return false;
+    record->api_version = BX_API_VERSION;
+    std::snprintf(record->id, sizeof record->id, "%s", "sample");
+    std::snprintf(record->title, sizeof record->title, "%s", "Sample Game");
+    std::snprintf(record->version, sizeof record->version, "%s", "1.0.0");
+    std::snprintf(record->developer_name, sizeof record->developer_name, "%s", "Test Dev");
+    record->init = SampleInit;
+    record->shutdown = SampleShutdown;
+    record->update = SampleUpdate;
+    record->draw = SampleDraw;
+    record->event = SampleEvent;
+    g_record = record;  // the host writes bx into it after this call
+    return true;
+}

@@ -1,0 +1,166 @@
+#include "engine_files_env.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/config/configuration.h"
+#include "core/log/log.h"
+#include "core/threading/mutex.h"
+#include "core/threading/thread_context.h"
+#include "core/threading/threads.h"
+#include "filesystem/data/data_manager.h"
+#include "filesystem/posix_system.h"
+#include "filesystem/schemes.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kRootNames[BX_SCHEME_COUNT] = {"cache", "docs", "", "logs", "project", "res", "save", "user", "ugc"};
+
+void ClearFileSystemState() {
+    BXFileSystemState& state = BXI_FileSystemState();
+    for (int i = 0; i < BX_SCHEME_COUNT; ++i) {
+        state.base_paths[i].Set("");
+        state.roots[i].Set("");
+        state.systems[i] = nullptr;
+    }
+    state.resources_writable = false;
+    state.search_paths.Clear();
+    state.open_files.Clear();
+}
+
+std::string MakeTemporaryFolder() {
+    static std::atomic<unsigned> counter{0};
+    auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    fs::path folder = fs::temp_directory_path() /
+                      ("bxcfg-" + std::to_string(stamp % 1000000007ull) + "-" + std::to_string(counter++));
+    fs::create_directories(folder);
+    return folder.generic_string();
+}
+
+}  // namespace
+
+std::vector<EngineFilesTest::Popup> EngineFilesTest::popups;
+std::vector<int> EngineFilesTest::exit_codes;
+std::vector<std::string> EngineFilesTest::manifests;
+BXPopupButton EngineFilesTest::popup_answer = BX_POPUP_OK;
+
+BXPopupButton EngineFilesTest::RecordPopup(BXPopupButtons buttons, const char* caption, const char* text) {
+    popups.push_back({buttons, caption, text});
+    return popup_answer;
+}
+
+void EngineFilesTest::RecordExit(int code) { exit_codes.push_back(code); }
+
+void EngineFilesTest::RecordManifest(const char* path) { manifests.emplace_back(path); }
+
+void EngineFilesTest::SetUp() {
+    // Other suites destroy the named locks between tests: forget the log's lock and stop the
+    // log before anything could use it.
+    BXI_GetConsole().mutex = nullptr;
+    BXI_CloseLog();
+    BXI_InitializeMainThread();
+    BXI_CreateThreadRegistryLock();
+    BXI_CreateCoreMutexes();
+    BXI_ResetEngineState();
+    State().device_info.platform_id = 1;
+    State().device_info.screen_class = 2;
+
+    ClearFileSystemState();
+    base_ = MakeTemporaryFolder();
+    system_ = new BXFileSystem::WindowsPOSIXSystem();
+    BXFileSystemState& files = BXI_FileSystemState();
+    for (int scheme = 0; scheme < BX_SCHEME_COUNT; ++scheme) {
+        if (scheme == SCHEME_HTTP) continue;
+        files.roots[scheme].Set(Root(scheme).c_str());
+        fs::create_directories(Root(scheme));
+        files.systems[scheme] = system_;
+    }
+    files.resources_writable = true;
+    saved_manifest_receiver_ = files.add_image_manifest;
+    files.add_image_manifest = RecordManifest;
+
+    popups.clear();
+    exit_codes.clear();
+    manifests.clear();
+    popup_answer = BX_POPUP_OK;
+    BXI_SetPopupSink(RecordPopup);
+    BXI_SetProcessExitHandler(RecordExit);
+    BXI_SetPopupsDisabled(false);
+    BXI_SetCommandLine("");
+    BXI_SetConfigurationHooks(nullptr);
+    reports.Clear();
+}
+
+void EngineFilesTest::TearDown() {
+    BXI_CloseLog();
+    BXI_FreeAllDatabases();
+    BXFileSystemState& files = BXI_FileSystemState();
+    files.add_image_manifest = saved_manifest_receiver_;
+    ClearFileSystemState();
+    delete system_;
+    system_ = nullptr;
+    std::error_code ignored;
+    fs::remove_all(fs::path(base_), ignored);
+
+    BXI_SetPopupSink(nullptr);
+    BXI_SetProcessExitHandler(nullptr);
+    BXI_SetPopupsDisabled(false);
+    BXI_SetPopupTitleSource(nullptr);
+    BXI_SetCommandLine(nullptr);
+    BXI_SetConfigurationHooks(nullptr);
+    BXI_ResetEngineState();
+    // The locks that the log, the databases and the folder system asked for by name.
+    BXI_DestroyNamedMutexes();
+    BXI_GetConsole().mutex = nullptr;
+    // The registry entries of the threads that logged, once the engine threads have ended.
+    for (int wait = 0; wait < 1000 && BXI_GetLiveThreadCount() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (BXI_GetLiveThreadCount() == 0) BXI_FreeThreadRegistry();
+}
+
+std::string EngineFilesTest::Root(int scheme) const { return base_ + "/" + kRootNames[scheme]; }
+
+void EngineFilesTest::Put(int scheme, const std::string& relative, const std::string& bytes) const {
+    fs::path path = fs::path(Root(scheme) + "/" + relative);
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void EngineFilesTest::PutFixture(const std::string& fixture, const std::string& as) const {
+    std::string bytes = ReadNative(std::string(BRAXO_CORE_CONFIG_FIXTURES) + "/" + fixture);
+    ASSERT_FALSE(bytes.empty()) << "fixture " << fixture;
+    Put(SCHEME_RES, as.empty() ? fixture : as, bytes);
+}
+
+std::vector<std::string> EngineFilesTest::ListRoot(int scheme) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Root(scheme))) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::string EngineFilesTest::ReadNative(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool EngineFilesTest::NativeExists(const std::string& path) {
+    std::error_code ignored;
+    return fs::exists(fs::path(path), ignored);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
