@@ -3,9 +3,8 @@
 // until they do, reports go to standard error. Handlers may be called from any thread.
 #pragma once
 
+#include "braxo/braxo.h"
 #include "core/util/strings.h"
-
-enum BXLogLevel { BX_LOG_INFO = 0, BX_LOG_WARNING = 1, BX_LOG_ERROR = 2, BX_LOG_SYSTEM = 3 };
 
 struct BXReportHandlers {
     void (*print)(int level, const char* text);  // a log line at a level

@@ -88,7 +88,7 @@ static_assert(offsetof(BX_Event, payload.social_login.user) == 12, "social login
 static_assert(offsetof(BX_Event, payload.social_friends.friends) == 4, "friends array: word 1");
 static_assert(offsetof(BX_Event, payload.social_friends.count) == 8, "friends count: word 2");
 static_assert(offsetof(BX_Event, payload.ugc.failed) == 4, "ugc: word 1");
-static_assert(offsetof(BX_Event, payload.account.value) == 8, "account value: word 2");
+static_assert(offsetof(BX_Event, payload.account.value) == 4, "account value: word 1");
 static_assert(offsetof(BX_Event, payload.custom_dialog_sent.text) == 4, "dialog text: word 1");
 static_assert(sizeof(SocialFriend) == 12, "SocialFriend");
 static_assert(offsetof(SocialFriend, score) == 8, "SocialFriend::score");

@@ -25,6 +25,11 @@ extern "C" {
 #endif
 
 // ---------------------------------------------------------------------------------------
+// Log levels of BX_Print and BX_Popup
+
+typedef enum BXLogLevel { BX_LOG_INFO = 0, BX_LOG_WARNING = 1, BX_LOG_ERROR = 2, BX_LOG_SYSTEM = 3 } BXLogLevel;
+
+// ---------------------------------------------------------------------------------------
 // Dates
 
 // Local date and time, 16 bytes.
@@ -449,7 +454,6 @@ typedef struct BX_EventUGC {
 
 // BX_EVENT_ACCOUNT
 typedef struct BX_EventAccount {
-    int32_t unused;
     int32_t value;              // 1 "PairGamepad", 0 "Logout"
 } BX_EventAccount;
 
