@@ -93,17 +93,18 @@ const char* MethodName(int method) {
 
 bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307; }
 
-void ClearBuffer(BX_DataBuffer* buffer) {
-    if (!buffer) return;
-    buffer->data = nullptr;
-    buffer->size = 0;
-    buffer->total_size = 0;
-}
-
 // size and total may be read by another thread while the body arrives.
 void PublishSize(BX_DataBuffer* buffer, int32_t size) { __atomic_store_n(&buffer->size, size, __ATOMIC_RELAXED); }
 void PublishTotal(BX_DataBuffer* buffer, int32_t total) {
     __atomic_store_n(&buffer->total_size, total, __ATOMIC_RELAXED);
+}
+
+// The watching thread may already be reading when the request starts.
+void ClearBuffer(BX_DataBuffer* buffer) {
+    if (!buffer) return;
+    buffer->data = nullptr;
+    PublishSize(buffer, 0);
+    PublishTotal(buffer, 0);
 }
 
 std::string BuildStandardHeaders(const char* url, const char* content_type, int body_length) {

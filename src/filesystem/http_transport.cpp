@@ -4,7 +4,11 @@
 
 #include "filesystem/http_client.h"
 
-bool BXHttpCancel::IsSet() const { return (flag && *flag == 1) || BXI_IsHttpShutdownSignalled(); }
+// The caller sets its flag from another thread while the request runs: read it as an atomic
+// word, so that the read is not a data race and is done afresh at every check.
+bool BXHttpCancel::IsSet() const {
+    return (flag && __atomic_load_n(flag, __ATOMIC_RELAXED) == 1) || BXI_IsHttpShutdownSignalled();
+}
 
 BXHttpSocketTransport::BXHttpSocketTransport(int idle_timeout_ms) : idle_timeout_ms_(idle_timeout_ms) {}
 

@@ -2,12 +2,10 @@
 // tests/support/http_test_server.py on 127.0.0.1 (natively and, through Winsock, under Wine).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "filesystem/http_client.h"
@@ -157,23 +155,6 @@ TEST_F(HttpServer, ConnectionFailures) {
         ASSERT_EQ(1u, entries.size());
         EXPECT_EQ(c.text, entries[0].text);
     }
-}
-
-TEST_F(HttpServer, CancelEndsASilentWait) {
-    std::atomic<int> flag{0};
-    static_assert(sizeof(std::atomic<int>) == sizeof(int), "the client reads the flag as an int");
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        flag.store(1);
-    });
-    Response r;
-    Clock::time_point start = Clock::now();
-    // The default transport waits 30 s for a silent server; the flag ends it within a slice.
-    int result = BXI_HttpRequest(HTTP_GET, Url("/silent").c_str(), nullptr, nullptr, 0, nullptr, &r.body,
-                                 reinterpret_cast<const int*>(&flag));
-    canceller.join();
-    EXPECT_EQ(HTTP_ERROR_CANCELLED, result);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST_F(HttpServer, LargeDownloadIsByteIdentical) {

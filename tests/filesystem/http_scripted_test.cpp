@@ -206,31 +206,6 @@ TEST(HttpResponse, HeadAnswerNeedsNoBody) {
     EXPECT_EQ(0, r.body.size);
 }
 
-TEST(HttpResponse, WatcherSeesTotalWhileTheBodyArrives) {
-    const std::string body(10000, 'b');
-    ScriptedHttpTransport transport;
-    transport.Add("HTTP/1.0 200 OK\r\nContent-Length: 10000\r\n\r\n" + body);
-    transport.answers.back().cuts = {1000};
-    Response r;
-    std::vector<std::pair<int, int>> seen;  // (size, total) before each body receive
-    size_t header_end = transport.answers.front().bytes.size() - body.size();
-    transport.on_receive = [&](size_t delivered) {
-        if (delivered >= header_end) seen.push_back({r.body.size, r.body.total_size});
-    };
-    EXPECT_EQ(200, BXI_HttpSendRequestThrough(transport, "http://h/x", HTTP_GET, "\r\n", 2, nullptr, 0, nullptr,
-                                              &r.body, nullptr));
-    ASSERT_GE(seen.size(), 10u);
-    EXPECT_EQ(0, seen.front().first);
-    for (size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(10000, seen[i].second);
-        if (i > 0) {
-            EXPECT_LE(seen[i - 1].first, seen[i].first);
-        }
-    }
-    EXPECT_EQ(1000, seen[1].first);
-    EXPECT_EQ(body, r.BodyText());
-}
-
 TEST(HttpResponse, NonOkHeaderIsLoggedWithoutSecrets) {
     ReportRecorder recorder;
     ScriptedHttpTransport transport;

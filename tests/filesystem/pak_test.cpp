@@ -4,32 +4,14 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "filesystem/file_api.h"
 #include "filesystem/pak_system.h"
 #include "filesystem/posix_system.h"
-#include "fs_test_env.h"
+#include "pak_test_env.h"
 
 namespace {
-
-const std::map<std::string, std::vector<unsigned char>>& Fixtures() {
-    static const std::map<std::string, std::vector<unsigned char>> fixtures = {
-#include "pak_fixtures.inc"
-    };
-    return fixtures;
-}
-
-class Pak : public fs_test::FileSystemTest {
-protected:
-    // Copies a fixture archive below a scheme root.
-    void Install(const std::string& fixture, const std::string& relative, int scheme = SCHEME_RES) {
-        const std::vector<unsigned char>& bytes = Fixtures().at(fixture);
-        Put(scheme, relative, std::string(bytes.begin(), bytes.end()));
-    }
-    BXFileSystem::PAKSystem& Paks() { return *static_cast<BXFileSystem::PAKSystem*>(folder_system_); }
-};
 
 TEST_F(Pak, EntriesAreFoundWhateverTheirCase) {
     for (const char* fixture : {"gfx", "gfx_directory_first"}) {
@@ -66,7 +48,7 @@ TEST_F(Pak, EntriesAreFoundWhateverTheirCase) {
     // The archive itself is a plain file.
     BX_FileHandle* archive = BX_FileSystem_OpenFile("res://gfx.pak", "r");
     ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(archive->size, static_cast<int>(Fixtures().at("gfx_directory_first").size()));
+    EXPECT_EQ(archive->size, static_cast<int>(PakFixtures().at("gfx_directory_first").size()));
     BX_FileSystem_CloseFile(archive);
 }
 
@@ -182,27 +164,6 @@ TEST_F(Pak, Listings) {
     }
     for (const std::string& name : List(BX_FileSystem_FindFiles("gfx", "*", true)))
         EXPECT_TRUE(BX_FileSystem_FileExists(name.c_str())) << name;
-}
-
-TEST_F(Pak, ThreadsShareOneArchiveRecord) {
-    Install("gfx", "gfx.pak");
-    const char* paths[] = {"res://gfx/ui/a.png", "res://gfx/ui/c.jpg", "res://gfx/ui/d.png", "res://gfx/readme.txt"};
-    std::vector<std::thread> threads;
-    std::vector<std::string> read(8);
-    std::vector<BXFileSystem::PAKArchive*> seen(8, nullptr);
-    const std::string archive_path = Root(SCHEME_RES) + "/gfx.pak";
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            read[t] = ReadThroughApi(paths[t % 4]);
-            seen[t] = Paks().FindArchive(archive_path.c_str());
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < 8; ++t) {
-        EXPECT_EQ(read[t].substr(0, 7) == "packed " || read[t] == "gfx readme", true) << read[t];
-        EXPECT_EQ(seen[t], seen[0]);
-    }
-    EXPECT_NE(seen[0], nullptr);
 }
 
 }  // namespace

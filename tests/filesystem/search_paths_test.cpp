@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "filesystem/file_api.h"
@@ -161,21 +160,6 @@ TEST_F(SearchPathsTest, ResolvingNeverDestroysAnExistingFile) {
     EXPECT_STREQ(BXI_ResolveFilePath("user://keep.dat", false), "user://keep.dat");
     EXPECT_TRUE(BXI_CanCreateFile("user://keep.dat"));
     EXPECT_EQ(fs_test::ReadNativeFile(Root(SCHEME_USER) + "/keep.dat"), "precious");
-}
-
-TEST_F(SearchPathsTest, ResolvingFromManyThreads) {
-    Put(SCHEME_RES, "fonts/a.ttf", "font");
-    BX_FileSystem_AddSearchPath("res://fonts", false);
-    std::vector<std::thread> threads;
-    std::vector<int> failures(8, 0);
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([t, &failures] {
-            for (int i = 0; i < 50; ++i)
-                if (!BXI_ResolveFilePath("a.ttf", true)) ++failures[t];
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 TEST_F(SearchPathsTest, CreateDirectoryTreeRespectsTheWriteGuard) {

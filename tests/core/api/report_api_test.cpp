@@ -4,7 +4,6 @@
 
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "core/api/api_test_env.h"
 #include "core/api/popup_queue.h"
@@ -113,40 +112,6 @@ TEST_F(ReportApi, AfterInitEachTextIsShownOnce) {
     EXPECT_EQ(Popups()[1].text, "shown once 2");
     EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "[POPUP] shown once 1"), 2);
     EXPECT_EQ(BXI_GetDeferredPopupCount(), 0);
-}
-
-TEST_F(ReportApi, PopupsWaitForTheMainThreadAfterCoreInitialisation) {
-    State().developer_mode = true;
-    State().program_initialized = true;
-    State().min_log_level = 1;
-
-    // Before core initialisation even the main thread queues.
-    EXPECT_EQ(BX_Popup(1, "queued early"), 4);
-    BXI_ShowDeferredPopups();  // nothing is shown before core initialisation
-    EXPECT_TRUE(Popups().empty());
-    EXPECT_EQ(BXI_GetDeferredPopupCount(), 1);
-
-    State().core_initialized = true;
-    int worker_answers[2] = {};
-    std::thread first([&] { worker_answers[0] = BX_Popup(2, "from worker A"); });
-    first.join();
-    std::thread second([&] { worker_answers[1] = BX_Popup(2, "from worker B"); });
-    second.join();
-    EXPECT_EQ(worker_answers[0], 4);
-    EXPECT_EQ(worker_answers[1], 4);
-    EXPECT_TRUE(Popups().empty());
-    EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "[POPUP] from worker"), 2);
-
-    BXI_ShowDeferredPopups();  // the main loop, between frames
-    const auto shown = Popups();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, "queued early");
-    EXPECT_EQ(shown[0].caption, "BRAXO - Warning");
-    EXPECT_EQ(shown[1].text, "from worker A");
-    EXPECT_EQ(shown[2].text, "from worker B");
-    EXPECT_EQ(BXI_GetDeferredPopupCount(), 0);
-    BXI_ShowDeferredPopups();
-    EXPECT_EQ(Popups().size(), 3u);
 }
 
 TEST_F(ReportApi, EngineReportsReachBXPopupOnceInstalled) {

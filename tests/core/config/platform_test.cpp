@@ -1,5 +1,4 @@
 #include <string>
-#include <thread>
 
 #include "core/config/platform_tables.h"
 #include "engine_files_env.h"
@@ -118,24 +117,6 @@ TEST_F(PopupTest, CancelEndsTheProcessWithMinusOne) {
     popup_answer = BX_POPUP_CANCEL;
     BXI_ShowPopup(2, "Failed.");
     EXPECT_EQ(exit_codes, std::vector<int>{-1});
-}
-
-TEST_F(PopupTest, SwitchedOffOrOffTheMainThread) {
-    BXI_SetPopupsDisabled(true);
-    EXPECT_EQ(BXI_ShowPopup(2, "hidden"), BX_POPUP_ANSWER_NOT_SHOWN);
-    EXPECT_TRUE(popups.empty());
-    EXPECT_TRUE(reports.Entries().empty());
-
-    BXI_SetPopupsDisabled(false);
-    int answer = 0;
-    std::thread([&] { answer = BXI_ShowPopup(1, "from a worker"); }).join();
-    EXPECT_EQ(answer, BX_POPUP_ANSWER_NOT_SHOWN);
-    EXPECT_TRUE(popups.empty());
-    const auto entries = reports.Entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].kind, ReportRecorder::kPrint);
-    EXPECT_EQ(entries[0].level, 1);
-    EXPECT_EQ(entries[0].text, "from a worker");
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 // What the writer keeps: counters, the bounded store, and when it writes nothing at all.
 #include <algorithm>
-#include <atomic>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/report.h"
-#include "core/threading/threads.h"
 #include "filesystem/file_system.h"
 #include "filesystem/schemes.h"
 #include "log_test_env.h"
@@ -179,23 +176,6 @@ TEST_F(LogTest, PrintSinkDropsLinesBelowTheMinimumLevel) {
         EXPECT_EQ(stored, c.stored ? std::vector<std::string>{c.stored} : std::vector<std::string>{});
         EXPECT_EQ(Console().counters[BX_LOG_WARNING], warnings_before);  // a dropped warning is not counted
     }
-}
-
-TEST_F(LogTest, ThreadsGetDistinctConsecutiveNumbers) {
-    Start(BX_LOG_INFO, false, false);
-    constexpr int kThreads = 4, kLines = 300;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([] {
-            for (int i = 0; i < kLines; ++i) BXI_WriteLog(BX_LOG_WARNING, "line");
-        });
-    for (std::thread& thread : threads) thread.join();
-    ASSERT_EQ(Console().store.Count(), kThreads * kLines);
-    std::vector<uint32_t> numbers;
-    for (int i = 0; i < Console().store.Count(); ++i) numbers.push_back(Console().store[i].number);
-    for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], i + 1) << "stored in number order";
-    EXPECT_EQ(Console().counters[BX_LOG_WARNING], kThreads * kLines);
-    EXPECT_STREQ(Console().store[0].thread_name, "MAIN");  // threads without a name
 }
 
 }  // namespace

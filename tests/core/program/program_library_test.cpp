@@ -1,22 +1,15 @@
 // Loading the program library: the version check with its messages and outcomes for each
-// variant built from variants/prog_variant.cpp (beside this test executable), the sample
-// game's library, the merge of the records, and a library built only against the public
-// header reaching the engine through the root table.
+// variant built from variants/prog_variant.cpp (beside this test executable), the merge of
+// the records, and a library built only against the public header reaching the engine
+// through the root table. The sample game's library, which starts threads, is run by
+// tests/core/concurrency.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/api/api_test_env.h"
-#include "core/api/interface_tables.h"
 #include "core/api/root_services.h"
-#include "core/input/events.h"
-#include "core/program/program_library.h"
-#include "core/threading/threads.h"
-#include "filesystem/data/data_manager.h"
-#include "platform/process.h"
+#include "program_test_env.h"
 
 namespace {
 
@@ -41,26 +34,6 @@ std::string LibraryPath(const std::string& stem) {
     path.resize(path.size() - std::string(BX_PROGRAM_LIBRARY_FILE).size());
     return path + stem + kLibrarySuffix;
 }
-
-class ProgramLibrary : public ApiTest {
-protected:
-    void SetUp() override {
-        ApiTest::SetUp();
-        BXI_FillInterfaceTables(BXI_GetInterface());
-        BXI_SetCommandLine("--features NO_SOUND");
-    }
-    void TearDown() override {
-        if (!BXI_IsStandbyProgramInUse()) BXI_UnloadProgImpLibrary();
-        BXI_SetCommandLine(nullptr);
-        ApiTest::TearDown();
-    }
-    // Popups as "kind-caption: text".
-    std::vector<std::string> PopupTexts() const {
-        std::vector<std::string> texts;
-        for (const ShownPopup& popup : Popups()) texts.push_back(popup.caption + ": " + popup.text);
-        return texts;
-    }
-};
 
 TEST_F(ProgramLibrary, VersionCheckAndExportsDecideTheOutcome) {
     using Lines = std::vector<std::string>;
@@ -186,34 +159,6 @@ TEST_F(ProgramLibrary, PublicHeaderProgramReachesTheEngineThroughTheTable) {
     for (const auto& entry : reports.Entries()) {
         if (entry.kind == ReportRecorder::kPrint) EXPECT_EQ(entry.level, 3);
     }
-}
-
-TEST_F(ProgramLibrary, SampleGameLoadsFromTheExecutablesFolderAndRuns) {
-    ASSERT_TRUE(BXI_LoadProgramLibrary());
-    BX_ProgramInterface* sample = BXI_GetProgramRecord();
-    EXPECT_STREQ(sample->id, "sample");
-    EXPECT_STREQ(sample->title, "Sample Game");
-    EXPECT_STREQ(sample->version, "1.0.0");
-    EXPECT_STREQ(sample->developer_name, "Test Dev");
-    const BX_ProgramInterface configured = *sample;
-    State().host_program = configured;  // as if prog.xml said the same
-    BXI_MergeProgramRecord();
-
-    ASSERT_TRUE(sample->init());
-    EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "sample: init on thread 1"), 1);
-    sample->update(0.016f);
-    sample->draw(0.016f);
-    BX_SignalShutdown();
-    // The sample's worker thread ends once shutdown is signalled.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (BXI_GetLiveThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(BXI_GetLiveThreadCount(), 0);
-    sample->shutdown();
-    EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "sample: result frames=1 updates=1 draws=1"), 1);
-    EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "pool_jobs=100"), 1);
-    BXI_ShutdownEvents();  // the worker's event
-    BXI_UnloadDatabase("res://prog.xml");
 }
 
 }  // namespace
