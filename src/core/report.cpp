@@ -8,18 +8,8 @@
 
 namespace {
 
-const char* LevelName(int level) {
-    switch (level) {
-        case BX_LOG_INFO: return "INFO";
-        case BX_LOG_WARNING: return "WARNING";
-        case BX_LOG_ERROR: return "ERROR";
-        case BX_LOG_SYSTEM: return "SYSTEM";
-        default: return "UNKNOWN";
-    }
-}
-
 void DefaultPrint(int level, const char* text) {
-    if (level >= BX_LOG_WARNING) std::fprintf(stderr, "[%s] %s\n", LevelName(level), text);
+    if (level >= BX_LOG_WARNING) std::fprintf(stderr, "[%s] %s\n", BXI_GetLogLevelName(level), text);
 }
 void DefaultPrintDebug(const char*) {}
 void DefaultPopup(int level, const char* text) { std::fprintf(stderr, "[POPUP] %s\n", text); }
@@ -42,6 +32,16 @@ void FormatAndSend(const char* format, va_list args, Sink sink) {
 }
 
 }  // namespace
+
+const char* BXI_GetLogLevelName(int level) {
+    switch (level) {
+        case BX_LOG_INFO: return "INFO";
+        case BX_LOG_WARNING: return "WARNING";
+        case BX_LOG_ERROR: return "ERROR";
+        case BX_LOG_SYSTEM: return "SYSTEM";
+        default: return "UNKNOWN";
+    }
+}
 
 void BXI_SetReportHandlers(const BXReportHandlers* handlers) {
     if (!handlers) {

@@ -22,3 +22,6 @@ void BXI_Print(int level, const char* format, ...) BX_PRINTF_LIKE(2, 3);
 void BXI_PrintDebug(const char* format, ...) BX_PRINTF_LIKE(1, 2);
 void BXI_Popup(int level, const char* format, ...) BX_PRINTF_LIKE(2, 3);
 bool BXI_IsDeveloperMode();
+
+// "INFO", "WARNING", "ERROR", "SYSTEM" for 0 to 3, "UNKNOWN" for every other level.
+const char* BXI_GetLogLevelName(int level);

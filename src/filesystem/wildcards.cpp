@@ -2,30 +2,11 @@
 
 #include <cstring>
 
+#include "core/util/wildcard_match.h"
 #include "filesystem/virtual_paths.h"
 
 bool BXI_MatchWildcard(const char* name, const char* pattern) {
-    if (!name || !pattern) return false;
-    // On a mismatch the last '*' takes one more character: every position where the rest of
-    // the pattern could start is tried, in linear passes rather than by recursion.
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern && *pattern == *name) {
-            ++pattern;
-            ++name;
-        } else if (star) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
+    return BXI_MatchWildcardPattern(name, pattern, false);
 }
 
 bool BXI_ParseWildcardList(const char* wildcards, BXArray<BXString>& patterns) {

@@ -65,7 +65,6 @@ BXConsole& BXI_GetConsole();
 // setting is off, creates this run's log file. Always true.
 bool BXI_StartLogging();
 void BXI_WriteLog(int16_t level, const char* text);
-const char* BXI_GetLogLevelName(int level);
 // The virtual path of this run's log file (see the start).
 BXString BXI_MakeLogFileName();
 // printf into the file through the file API; answers what the write answers.

@@ -107,16 +107,6 @@ void AppendToFile(int level, uint32_t number, const BX_DateTime& time, const cha
 
 BXConsole& BXI_GetConsole() { return g_console; }
 
-const char* BXI_GetLogLevelName(int level) {
-    switch (level) {
-        case BX_LOG_INFO: return "INFO";
-        case BX_LOG_WARNING: return "WARNING";
-        case BX_LOG_ERROR: return "ERROR";
-        case BX_LOG_SYSTEM: return "SYSTEM";
-        default: return "UNKNOWN";
-    }
-}
-
 void BXI_WriteLog(int16_t level, const char* text) {
     if (!g_console.started.load()) return;
     if (text && *text && IsMultiLine(text)) {

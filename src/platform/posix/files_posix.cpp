@@ -1,6 +1,8 @@
 // Files and folders through POSIX calls, with Windows' name matching imitated.
 #include "platform/files.h"
 
+#include "core/util/wildcard_match.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,30 +18,10 @@
 
 namespace {
 
-char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-// '*' matches any run; other characters match case-insensitively. Linear: on a mismatch the
-// last '*' takes one more character.
+// '*' matches any run; other characters match case-insensitively, as Windows does.
 bool MatchesPattern(const char* name, const char* pattern) {
     if (std::strcmp(pattern, "*.*") == 0) return true;
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern && Fold(*pattern) == Fold(*name)) {
-            ++pattern;
-            ++name;
-        } else if (star) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
+    return BXI_MatchWildcardPattern(name, pattern, true);
 }
 
 }  // namespace
