@@ -7,38 +7,23 @@
 #include "core/report.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/data/dm_csv_reader.h"
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-void Quiet(int, const char*) {}
-void QuietDebug(const char*) {}
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        BXReportHandlers handlers{Quiet, QuietDebug, Quiet, nullptr};
-        BXI_SetReportHandlers(&handlers);
-        return true;
-    }();
-    (void)quiet;
+    FuzzSilenceReports();
     if (size > (1u << 20)) return 0;
     const char* bytes = reinterpret_cast<const char*>(data);
     int columns = DMCSVReader(bytes, static_cast<int>(size)).column_count;
 
     DMDatabase database("fuzz.csv");
     int nodes = BXI_ReadCSVArray(&database, bytes, static_cast<int>(size));
-    Check(database.arrays.Count() == 1);
+    FuzzCheck(database.arrays.Count() == 1);
     DMArray* array = database.arrays[0];
-    Check(array->nodes.Count() == nodes && nodes <= static_cast<int>(size));
-    for (int i = 0; i < nodes; ++i) Check(array->nodes[i]->attributes.Count() == columns);
+    FuzzCheck(array->nodes.Count() == nodes && nodes <= static_cast<int>(size));
+    for (int i = 0; i < nodes; ++i) FuzzCheck(array->nodes[i]->attributes.Count() == columns);
 
     BXByteBuffer* xml = database.SerializeXML();
-    Check(xml != nullptr);
+    FuzzCheck(xml != nullptr);
     delete xml;
     return 0;
 }

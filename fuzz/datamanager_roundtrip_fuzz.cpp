@@ -10,22 +10,16 @@
 #include "core/report.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/data/xml_reader.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-void Quiet(int, const char*) {}
-void QuietDebug(const char*) {}
 
 // Tags longer than the reader's token buffer come back cut; keep the saved text below it.
 constexpr size_t kMaxSavedText = 16000;
 
 std::string Save(DMDatabase& database) {
     BXByteBuffer* buffer = database.SerializeXML();
-    Check(buffer != nullptr);
+    FuzzCheck(buffer != nullptr);
     std::string text(buffer->data, static_cast<size_t>(buffer->length));
     delete buffer;
     return text;
@@ -58,26 +52,21 @@ std::string Describe(const DMDatabase& database) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        BXReportHandlers handlers{Quiet, QuietDebug, Quiet, nullptr};
-        BXI_SetReportHandlers(&handlers);
-        return true;
-    }();
-    (void)quiet;
+    FuzzSilenceReports();
     if (size > (1u << 16)) return 0;
     DMDatabase original("FromMem");
     if (!Load(original, std::string(reinterpret_cast<const char*>(data), size))) {
-        Check(original.arrays.Count() == 0);
+        FuzzCheck(original.arrays.Count() == 0);
         return 0;
     }
     std::string first_text = Save(original);
     if (first_text.size() > kMaxSavedText) return 0;
     DMDatabase first("FromMem");
-    Check(Load(first, first_text));
+    FuzzCheck(Load(first, first_text));
     std::string second_text = Save(first);
     DMDatabase second("FromMem");
-    Check(Load(second, second_text));
-    Check(Describe(first) == Describe(second));
-    Check(Save(second) == second_text);
+    FuzzCheck(Load(second, second_text));
+    FuzzCheck(Describe(first) == Describe(second));
+    FuzzCheck(Save(second) == second_text);
     return 0;
 }

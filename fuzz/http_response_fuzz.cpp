@@ -9,23 +9,12 @@
 #include <string>
 
 #include "../tests/support/scripted_http_transport.h"
+#include "fuzz_support.h"
 #include "core/report.h"
 #include "filesystem/http_client.h"
 
-namespace {
-
-void Quiet(int, const char*) {}
-void QuietDebug(const char*) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        BXReportHandlers handlers{Quiet, QuietDebug, Quiet, nullptr};
-        BXI_SetReportHandlers(&handlers);
-        return true;
-    }();
-    (void)quiet;
+    FuzzSilenceReports();
 
     FuzzedDataProvider input(data, size);
     ScriptedHttpTransport transport;

@@ -11,22 +11,11 @@
 #include "core/engine_state.h"
 #include "core/report.h"
 #include "filesystem/schemes.h"
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-void Quiet(int, const char*) {}
-void QuietDebug(const char*) {}
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        BXReportHandlers handlers{Quiet, QuietDebug, Quiet, nullptr};
-        BXI_SetReportHandlers(&handlers);
+        FuzzSilenceReports();
         BXI_ResetEngineState();
         BXI_SetStateString(BXI_GetEngineState().features[0], "STEAM,HD");
         return true;
@@ -44,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BXI_SetStateString(state.gfx_packages, list.c_str());
     BXI_AddGfxPackage();
     BXArray<BXString>& paths = BXI_FileSystemState().search_paths;
-    Check(paths.Count() <= 33);
-    for (int i = 0; i < paths.Count(); ++i) Check(std::strncmp(paths[i].text, "res://", 6) == 0);
+    FuzzCheck(paths.Count() <= 33);
+    for (int i = 0; i < paths.Count(); ++i) FuzzCheck(std::strncmp(paths[i].text, "res://", 6) == 0);
     BXI_RemovePackageSearchPaths(list.c_str());
     paths.Clear();
     return 0;

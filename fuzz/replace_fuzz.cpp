@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "core/util/strings.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 std::string CString(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -52,21 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> out(out_size, '#');
     out.back() = '\0';
     char* result = BXI_ReplaceString(text.c_str(), searched.c_str(), replacement.c_str(), out.data(), out_size);
-    Check(result == out.data());
+    FuzzCheck(result == out.data());
     if (text.size() + 1 > static_cast<size_t>(out_size)) {
-        Check(std::string(out.data()) == std::string(out_size - 1, '#'));
+        FuzzCheck(std::string(out.data()) == std::string(out_size - 1, '#'));
     } else if (searched.empty()) {
-        Check(text == out.data());
+        FuzzCheck(text == out.data());
     } else {
-        Check(ReplaceReference(text, searched, replacement, out_size) == out.data());
+        FuzzCheck(ReplaceReference(text, searched, replacement, out_size) == out.data());
     }
 
     BXString owned(text.c_str());
     owned.Replace(searched.c_str(), replacement.c_str());
     if (searched.empty() || text.empty()) {
-        Check(text == owned.text);
+        FuzzCheck(text == owned.text);
     } else {
-        Check(ReplaceReference(text, searched, replacement, SIZE_MAX) == owned.text);
+        FuzzCheck(ReplaceReference(text, searched, replacement, SIZE_MAX) == owned.text);
     }
     return 0;
 }

@@ -7,12 +7,7 @@
 #include <cstring>
 
 #include "filesystem/data/scrambled_data.h"
-
-namespace {
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
@@ -22,20 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int length = -1;
     char* plain = BXI_DescrambleData(bytes, n, &length);
     if (plain) {
-        Check(BXI_IsScrambledData(bytes, n));
-        Check(length == n - BX_SCRAMBLED_HEADER_SIZE && plain[length] == 0);
+        FuzzCheck(BXI_IsScrambledData(bytes, n));
+        FuzzCheck(length == n - BX_SCRAMBLED_HEADER_SIZE && plain[length] == 0);
         char* again = BXI_ScrambleData(plain, length);
-        Check(again && std::memcmp(again, bytes, size) == 0);
+        FuzzCheck(again && std::memcmp(again, bytes, size) == 0);
         std::free(again);
         std::free(plain);
     } else {
-        Check(length == 0);
+        FuzzCheck(length == 0);
     }
 
     char* scrambled = BXI_ScrambleData(bytes, n);
-    Check(scrambled != nullptr);
+    FuzzCheck(scrambled != nullptr);
     char* back = BXI_DescrambleData(scrambled, n + BX_SCRAMBLED_HEADER_SIZE, &length);
-    Check(back && length == n && std::memcmp(back, bytes, size) == 0);
+    FuzzCheck(back && length == n && std::memcmp(back, bytes, size) == 0);
     std::free(back);
     std::free(scrambled);
     return 0;

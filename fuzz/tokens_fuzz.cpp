@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "core/util/strings.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 // Texts stop at the first NUL byte, as C strings do.
 std::string CString(const uint8_t* data, size_t size) {
@@ -59,42 +56,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* t = text.c_str();
     const char* s = separator.c_str();
 
-    Check(BXI_IsWordInList(t, s) == WordInListReference(text, separator));
+    FuzzCheck(BXI_IsWordInList(t, s) == WordInListReference(text, separator));
 
     const int count = BXI_CountTokens(t, s);
     std::vector<char> buffer(text.size() + 1);
     const int buffer_size = static_cast<int>(buffer.size());
     if (separator.empty()) {
-        Check(count == 0 && !BXI_GetToken(buffer.data(), buffer_size, t, s, 0));
+        FuzzCheck(count == 0 && !BXI_GetToken(buffer.data(), buffer_size, t, s, 0));
         return 0;
     }
     const std::vector<std::string> tokens = SplitReference(text, separator);
     // The empty text has no tokens to count, yet token 0 is the empty token.
-    Check(count == (text.empty() ? 0 : static_cast<int>(tokens.size())));
+    FuzzCheck(count == (text.empty() ? 0 : static_cast<int>(tokens.size())));
 
     BXTokenList list(t, s);
     const BXString owner(t);
-    Check(list.Count() == count);
+    FuzzCheck(list.Count() == count);
     const int last = static_cast<int>(tokens.size());
     const int indices[] = {0, 1, 2, last / 3, last / 2, last - 2, last - 1, last, last + 1};
     for (int i : indices) {
         if (i < 0) continue;
         const char* expected = i < last ? tokens[i].c_str() : nullptr;
         const char* token = BXI_GetToken(buffer.data(), buffer_size, t, s, i);
-        Check(expected ? token && std::strcmp(token, expected) == 0 : !token);
+        FuzzCheck(expected ? token && std::strcmp(token, expected) == 0 : !token);
         const char* temp = BXI_GetTokenTemp(t, s, i);
         const char* listed = list.GetToken(i);
         const BXString owned = owner.GetToken(i, s);
         if (!expected) {
-            Check(!temp && !listed && !owned.text);
+            FuzzCheck(!temp && !listed && !owned.text);
             continue;
         }
         const size_t length = std::strlen(expected);
-        Check(length < BX_TOKEN_BUFFER_SIZE ? temp && std::strcmp(temp, expected) == 0 : !temp);
-        Check(length < BX_TOKEN_BUFFER_SIZE ? listed && std::strcmp(listed, expected) == 0 : !listed);
-        Check(length < 1023 ? owned.text && std::strcmp(owned.text, expected) == 0 : !owned.text);
+        FuzzCheck(length < BX_TOKEN_BUFFER_SIZE ? temp && std::strcmp(temp, expected) == 0 : !temp);
+        FuzzCheck(length < BX_TOKEN_BUFFER_SIZE ? listed && std::strcmp(listed, expected) == 0 : !listed);
+        FuzzCheck(length < 1023 ? owned.text && std::strcmp(owned.text, expected) == 0 : !owned.text);
         // One byte short of room is no token.
-        Check(!BXI_GetToken(buffer.data(), static_cast<int>(length), t, s, i));
+        FuzzCheck(!BXI_GetToken(buffer.data(), static_cast<int>(length), t, s, i));
     }
     return 0;
 }
