@@ -1,6 +1,5 @@
 #include "engine_files_env.h"
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,38 +12,12 @@
 #include "core/threading/thread_context.h"
 #include "core/threading/threads.h"
 #include "filesystem/data/data_manager.h"
+#include "filesystem/fs_test_env.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-const char* const kRootNames[BX_SCHEME_COUNT] = {"cache", "docs", "", "logs", "project", "res", "save", "user", "ugc"};
-
-void ClearFileSystemState() {
-    BXFileSystemState& state = BXI_FileSystemState();
-    for (int i = 0; i < BX_SCHEME_COUNT; ++i) {
-        state.base_paths[i].Set("");
-        state.roots[i].Set("");
-        state.systems[i] = nullptr;
-    }
-    state.resources_writable = false;
-    state.search_paths.Clear();
-    state.open_files.Clear();
-}
-
-std::string MakeTemporaryFolder() {
-    static std::atomic<unsigned> counter{0};
-    auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    fs::path folder = fs::temp_directory_path() /
-                      ("bxcfg-" + std::to_string(stamp % 1000000007ull) + "-" + std::to_string(counter++));
-    fs::create_directories(folder);
-    return folder.generic_string();
-}
-
-}  // namespace
 
 std::vector<EngineFilesTest::Popup> EngineFilesTest::popups;
 std::vector<int> EngineFilesTest::exit_codes;
@@ -72,8 +45,8 @@ void EngineFilesTest::SetUp() {
     State().device_info.platform_id = 1;
     State().device_info.screen_class = 2;
 
-    ClearFileSystemState();
-    base_ = MakeTemporaryFolder();
+    fs_test::ResetFileSystemState();
+    base_ = fs_test::MakeTemporaryFolder();
     system_ = new BXFileSystem::WindowsPOSIXSystem();
     BXFileSystemState& files = BXI_FileSystemState();
     for (int scheme = 0; scheme < BX_SCHEME_COUNT; ++scheme) {
@@ -103,7 +76,7 @@ void EngineFilesTest::TearDown() {
     BXI_FreeAllDatabases();
     BXFileSystemState& files = BXI_FileSystemState();
     files.add_image_manifest = saved_manifest_receiver_;
-    ClearFileSystemState();
+    fs_test::ResetFileSystemState();
     delete system_;
     system_ = nullptr;
     std::error_code ignored;
@@ -125,7 +98,7 @@ void EngineFilesTest::TearDown() {
     if (BXI_GetLiveThreadCount() == 0) BXI_FreeThreadRegistry();
 }
 
-std::string EngineFilesTest::Root(int scheme) const { return base_ + "/" + kRootNames[scheme]; }
+std::string EngineFilesTest::Root(int scheme) const { return base_ + "/" + fs_test::RootName(scheme); }
 
 void EngineFilesTest::Put(int scheme, const std::string& relative, const std::string& bytes) const {
     fs::path path = fs::path(Root(scheme) + "/" + relative);
