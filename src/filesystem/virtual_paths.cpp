@@ -61,6 +61,17 @@ void BXI_NormalizePath(char* path) {
     }
 }
 
+namespace {
+
+// http:// paths become cache files whose native names can outgrow what Windows takes.
+void WarnIfCachePathTooLong(const char* caller, BXScheme scheme, const BXString& native, const char* path) {
+    if (scheme == SCHEME_HTTP && BXI_GetStringLength(native.text) > BX_MAX_NATIVE_PATH)
+        BXI_Popup(BX_LOG_WARNING, "%s: local native path '%s' of path '%s' is too long (max %i characters).", caller,
+                  native.text, path, BX_MAX_NATIVE_PATH);
+}
+
+}  // namespace
+
 void ConvertPathToNativePath(BXString& out, BXScheme scheme, const char* path) {
     const char* root = BXI_GetSchemeRoot(scheme);
     if (!root) root = "";
@@ -69,12 +80,7 @@ void ConvertPathToNativePath(BXString& out, BXScheme scheme, const char* path) {
     out.Set(root);
     if (root[0] && !EndsWithSlash(root)) out.Append("/");
     out.Append(rest);
-    if (scheme == SCHEME_HTTP && BXI_GetStringLength(out.text) > BX_MAX_NATIVE_PATH) {
-        BXI_Popup(BX_LOG_WARNING,
-                  "File System ConvertPathToNativePath: local native path '%s' of path '%s' is too long (max %i "
-                  "characters).",
-                  out.text, path, BX_MAX_NATIVE_PATH);
-    }
+    WarnIfCachePathTooLong("File System ConvertPathToNativePath", scheme, out, path);
 }
 
 void BX_ConvertStaticPathToNativeOSPath(BXString& out, const char* path) {
@@ -86,12 +92,7 @@ void BX_ConvertStaticPathToNativeOSPath(BXString& out, const char* path) {
     // The rest starts at the last '/' of "://", so one '/' joins root and rest.
     out.Set(root);
     out.Append(path + BXI_GetSchemeLength(path) - 1);
-    if (scheme == SCHEME_HTTP && BXI_GetStringLength(out.text) > BX_MAX_NATIVE_PATH) {
-        BXI_Popup(BX_LOG_WARNING,
-                  "BX_ConvertStaticPathToNativeOSPath: local native path '%s' of path '%s' is too long (max %i "
-                  "characters).",
-                  out.text, path, BX_MAX_NATIVE_PATH);
-    }
+    WarnIfCachePathTooLong("BX_ConvertStaticPathToNativeOSPath", scheme, out, path);
 }
 
 void BX_ConvertNativeOSPathToStaticPath(BXString& out, const char* native_path) {
