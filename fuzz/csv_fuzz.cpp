@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/data/dm_csv_reader.h"
 #include "fuzz_support.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/data/xml_reader.h"
 #include "fuzz_support.h"

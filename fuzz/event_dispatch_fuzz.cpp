@@ -6,7 +6,7 @@
 
 #include "core/engine_state.h"
 #include "core/input/events.h"
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 int BX_CALL Program(BX_Event) { return 0; }

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/report.h"
+#include "base/report.h"
 
 inline void FuzzCheck(bool condition) {
     if (!condition) std::abort();

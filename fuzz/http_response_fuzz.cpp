@@ -10,7 +10,7 @@
 
 #include "../tests/support/scripted_http_transport.h"
 #include "fuzz_support.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/http_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 
 #include "core/config/packages.h"
 #include "core/engine_state.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/schemes.h"
 #include "fuzz_support.h"
 

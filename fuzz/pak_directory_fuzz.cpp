@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/memory_file.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/util/paths.h"
+#include "base/util/paths.h"
 
 namespace {
 

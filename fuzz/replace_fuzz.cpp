@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 #include "fuzz_support.h"
 
 namespace {

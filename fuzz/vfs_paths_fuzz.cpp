@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/schemes.h"
 #include "filesystem/virtual_paths.h"
 #include "filesystem/wildcards.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/data/xml_reader.h"
 #include "fuzz_support.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/threading/mutex.h"
+#include "base/threading/mutex.h"
 #include "filesystem/file_api.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"

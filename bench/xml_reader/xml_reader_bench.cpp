@@ -10,7 +10,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/data/xml_reader.h"
 
 namespace {

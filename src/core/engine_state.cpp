@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "braxo/braxo.h"
-#include "core/util/array.h"
-#include "core/util/strings.h"
+#include "base/util/array.h"
+#include "base/util/strings.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/file_api.h"
 #include "filesystem/file_system.h"
 #include "filesystem/virtual_paths.h"

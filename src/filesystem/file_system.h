@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "braxo/braxo.h"
-#include "core/util/array.h"
-#include "core/util/strings.h"
+#include "base/util/array.h"
+#include "base/util/strings.h"
 #include "filesystem/schemes.h"
 
 namespace BXFileSystem {

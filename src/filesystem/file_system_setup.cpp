@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/http_system.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/save_data.h"

@@ -11,7 +11,7 @@
 //   under it get no root (and so no storage) rather than a folder at the top of the disk.
 #pragma once
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 // The current path of a shell folder (created when missing), normalised; empty on failure.
 void BXI_GetShellFolderPath(BXString& out, int csidl);

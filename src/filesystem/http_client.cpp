@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
-#include "core/report.h"
-#include "core/util/buffers.h"
+#include "base/report.h"
+#include "base/util/buffers.h"
 #include "filesystem/http_headers.h"
 
 namespace {

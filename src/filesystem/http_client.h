@@ -16,7 +16,7 @@
 
 #include <braxo/braxo.h>
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 #include "filesystem/http_transport.h"
 
 enum BXHttpMethod { HTTP_POST = 1, HTTP_GET = 2, HTTP_HEAD = 3, HTTP_PUT = 4, HTTP_DELETE = 5 };

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/http_client.h"
 #include "filesystem/safe_write.h"
 #include "filesystem/virtual_paths.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/wildcards.h"
 
 namespace BXFileSystem {

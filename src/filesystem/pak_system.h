@@ -24,9 +24,9 @@
 
 #include <cstdint>
 
-#include "core/threading/mutex.h"
-#include "core/util/array.h"
-#include "core/util/string_map.h"
+#include "base/threading/mutex.h"
+#include "base/util/array.h"
+#include "base/util/string_map.h"
 #include "filesystem/file_system.h"
 
 namespace BXFileSystem {

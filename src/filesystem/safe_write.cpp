@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 #include "platform/files.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "filesystem/save_data.h"
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/safe_write.h"
 
 namespace BXFileSystem {

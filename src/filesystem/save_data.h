@@ -15,8 +15,8 @@
 // - No lock: mounting, unmounting and opening save files happen on one thread at a time.
 #pragma once
 
-#include "core/util/array.h"
-#include "core/util/strings.h"
+#include "base/util/array.h"
+#include "base/util/strings.h"
 #include "filesystem/file_system.h"
 #include "filesystem/memory_file.h"
 

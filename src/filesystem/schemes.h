@@ -14,8 +14,8 @@
 #pragma once
 
 #include "braxo/braxo.h"
-#include "core/util/array.h"
-#include "core/util/strings.h"
+#include "base/util/array.h"
+#include "base/util/strings.h"
 
 enum BXScheme : int {
     SCHEME_CACHE = 0,

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/report.h"
-#include "core/threading/mutex.h"
+#include "base/report.h"
+#include "base/threading/mutex.h"
 #include "filesystem/file_api.h"
 #include "filesystem/file_system.h"
 #include "filesystem/virtual_paths.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "braxo/braxo.h"
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 #include "filesystem/schemes.h"
 
 void BX_CALL BX_FileSystem_AddSearchPath(const char* path, bool first);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 

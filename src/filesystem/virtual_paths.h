@@ -12,7 +12,7 @@
 //   it, so "C:/GameData/x" is not under the root "C:/Game".
 #pragma once
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 #include "filesystem/schemes.h"
 
 constexpr int BX_MAX_VIRTUAL_PATH = 511;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/util/wildcard_match.h"
+#include "base/util/wildcard_match.h"
 #include "filesystem/virtual_paths.h"
 
 bool BXI_MatchWildcard(const char* name, const char* pattern) {

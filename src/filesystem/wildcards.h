@@ -6,8 +6,8 @@
 // operating system's matching.
 #pragma once
 
-#include "core/util/array.h"
-#include "core/util/strings.h"
+#include "base/util/array.h"
+#include "base/util/strings.h"
 
 constexpr int BX_MAX_WILDCARD = 511;
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "core/report.h"
-#include "core/threading/thread_context.h"
+#include "base/report.h"
+#include "base/threading/thread_context.h"
 #include "platform/process.h"
 
 namespace {

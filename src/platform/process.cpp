@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // caller normalises them. A shell folder that is missing is created.
 #pragma once
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 // The shell folder numbers (CSIDL) the engine asks for.
 constexpr int BX_SHELL_FOLDER_DOCUMENTS = 0x0005;  // CSIDL_PERSONAL

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/threading/mutex.h"
+#include "base/threading/mutex.h"
 #include "filesystem/file_api.h"
 #include "filesystem/posix_system.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/threading/mutex.h"
+#include "base/threading/mutex.h"
 #include "filesystem/file_api.h"
 #include "filesystem/file_system_setup.h"
 #include "filesystem/schemes.h"

@@ -1,6 +1,6 @@
 #include "core/api/api_guard.h"
 
-#include "core/report.h"
+#include "base/report.h"
 
 void BXI_ReportApiException(const char* function, const char* what) noexcept {
     try {

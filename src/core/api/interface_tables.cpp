@@ -2,7 +2,7 @@
 
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
-#include "core/threading/threading.h"
+#include "base/threading/threading.h"
 #include "filesystem/file_api.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/api/api_guard.h"
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/data/data_manager.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "core/api/report_text.h"
 #include "core/api/root_services.h"
 #include "core/engine_state.h"
-#include "core/report.h"
-#include "core/threading/mutex.h"
-#include "core/threading/thread_context.h"
-#include "core/util/array.h"
+#include "base/report.h"
+#include "base/threading/mutex.h"
+#include "base/threading/thread_context.h"
+#include "base/util/array.h"
 #include "platform/popup.h"
 
 namespace {

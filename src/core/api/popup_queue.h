@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 // One queued popup. The text is null until set and freed with the entry.
 struct KeyedString {

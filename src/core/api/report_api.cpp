@@ -7,8 +7,8 @@
 #include "core/api/report_text.h"
 #include "core/api/root_services.h"
 #include "core/engine_state.h"
-#include "core/report.h"
-#include "core/threading/mutex.h"
+#include "base/report.h"
+#include "base/threading/mutex.h"
 
 namespace {
 

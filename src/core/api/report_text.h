@@ -3,7 +3,7 @@
 
 #include <cstdarg>
 
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 // Formats into buffer (BX_FORMAT_BUFFER_SIZE bytes), cutting the text to its first 4095
 // characters. Answers the length of the text in the buffer, or -1 (the empty text) on a

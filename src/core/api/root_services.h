@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "braxo/braxo.h"
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 // Logging and popups (report_api.cpp, popup_api.cpp).
 int BX_CALL BX_PrintDebug(const char* format, ...) BX_PRINTF_LIKE(1, 2);

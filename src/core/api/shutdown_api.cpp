@@ -3,7 +3,7 @@
 #include "core/api/api_guard.h"
 #include "core/api/root_services.h"
 #include "core/engine_state.h"
-#include "core/report.h"
+#include "base/report.h"
 
 void BX_CALL BX_SignalShutdown(void) {
     BraxoState& state = BXI_GetEngineState();

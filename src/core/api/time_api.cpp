@@ -5,7 +5,7 @@
 #include "core/api/root_services.h"
 #include "core/api/time_services.h"
 #include "core/engine_state.h"
-#include "core/threading/date.h"
+#include "base/threading/date.h"
 #include "platform/clock.h"
 
 void BXI_StartClocks() {

@@ -1,7 +1,7 @@
 #include "core/config/array_ids.h"
 
-#include "core/report.h"
-#include "core/util/strings.h"
+#include "base/report.h"
+#include "base/util/strings.h"
 #include "filesystem/data/data_manager.h"
 
 namespace {

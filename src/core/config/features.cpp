@@ -1,8 +1,8 @@
 #include "core/config/features.h"
 
 #include "core/engine_state.h"
-#include "core/report.h"
-#include "core/util/strings.h"
+#include "base/report.h"
+#include "base/util/strings.h"
 #include "filesystem/data/data_manager.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/config/features.h"
 #include "core/config/packages.h"
 #include "core/engine_state.h"
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 

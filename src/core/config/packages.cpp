@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/engine_state.h"
-#include "core/report.h"
-#include "core/util/strings.h"
+#include "base/report.h"
+#include "base/util/strings.h"
 #include "filesystem/search_paths.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/input/events_internal.h"
 #include "core/input/input_hooks.h"
 #include "core/input/input_states.h"
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "core/engine_state.h"
 #include "core/input/events.h"
 #include "core/input/events_internal.h"
-#include "core/report.h"
-#include "core/threading/mutex.h"
-#include "core/util/array.h"
+#include "base/report.h"
+#include "base/threading/mutex.h"
+#include "base/util/array.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "core/input/input_imp.h"
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 

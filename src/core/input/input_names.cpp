@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "braxo/braxo.h"
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <cstdint>
 
 #include "braxo/braxo.h"
-#include "core/report.h"
-#include "core/threading/mutex.h"
-#include "core/util/array.h"
-#include "core/util/strings.h"
+#include "base/report.h"
+#include "base/threading/mutex.h"
+#include "base/util/array.h"
+#include "base/util/strings.h"
 
 // One stored line. The store owns the texts (malloc'd).
 struct BXLogEntry {

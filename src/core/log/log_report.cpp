@@ -1,7 +1,7 @@
 // The log as the engine's print sink. The minimum level is the engine state's.
 #include "core/engine_state.h"
 #include "core/log/log.h"
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 

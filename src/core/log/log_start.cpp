@@ -7,8 +7,8 @@
 #include "core/config/features.h"
 #include "core/engine_state.h"
 #include "core/log/log.h"
-#include "core/report.h"
-#include "core/threading/date.h"
+#include "base/report.h"
+#include "base/threading/date.h"
 #include "filesystem/file_api.h"
 
 namespace {

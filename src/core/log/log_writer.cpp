@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/log/log.h"
-#include "core/threading/date.h"
-#include "core/threading/threads.h"
+#include "base/threading/date.h"
+#include "base/threading/threads.h"
 #include "filesystem/file_api.h"
 
 namespace {

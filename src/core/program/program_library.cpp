@@ -6,7 +6,7 @@
 
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "platform/dynamic_library.h"
 #include "platform/popup.h"
 #include "platform/process.h"

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "braxo/braxo.h"
-#include "core/util/strings.h"
+#include "base/util/strings.h"
 
 #ifdef _WIN32
 constexpr const char* BX_PROGRAM_LIBRARY_FILE = "prog.dll";

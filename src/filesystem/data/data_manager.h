@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/util/array.h"
-#include "core/util/buffers.h"
+#include "base/util/array.h"
+#include "base/util/buffers.h"
 
 class XMLReader;
 class DMArray;

@@ -4,8 +4,8 @@
 // its gate instead.
 #include <cstring>
 
-#include "core/threading/mutex.h"
-#include "core/util/string_map.h"
+#include "base/threading/mutex.h"
+#include "base/util/string_map.h"
 #include "filesystem/data/data_manager.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/report.h"
-#include "core/util/string_map.h"
+#include "base/report.h"
+#include "base/util/string_map.h"
 #include "filesystem/data/data_manager.h"
 
 namespace {

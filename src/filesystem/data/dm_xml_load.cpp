@@ -3,7 +3,7 @@
 // the database without arrays.
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/data/xml_reader.h"
 

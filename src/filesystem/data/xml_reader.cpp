@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/data/data_file_io.h"
 #include "filesystem/data/scrambled_data.h"
 

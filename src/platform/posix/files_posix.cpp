@@ -1,7 +1,7 @@
 // Files and folders through POSIX calls, with Windows' name matching imitated.
 #include "platform/files.h"
 
-#include "core/util/wildcard_match.h"
+#include "base/util/wildcard_match.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "platform/device_info.h"
 
 void BXI_GatherDeviceInfo(DeviceInfo& info) {

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "core/api/api_hooks.h"
-#include "core/threading/mutex.h"
-#include "core/threading/thread_context.h"
+#include "base/threading/mutex.h"
+#include "base/threading/thread_context.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 

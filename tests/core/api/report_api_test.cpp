@@ -8,7 +8,7 @@
 #include "core/api/api_test_env.h"
 #include "core/api/popup_queue.h"
 #include "core/api/root_services.h"
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 

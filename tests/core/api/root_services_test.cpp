@@ -10,7 +10,7 @@
 #include "core/api/api_test_env.h"
 #include "core/api/root_services.h"
 #include "core/input/events.h"
-#include "core/util/array.h"
+#include "base/util/array.h"
 #include "filesystem/file_api.h"
 
 namespace {

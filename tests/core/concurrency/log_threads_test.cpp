@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/log/log_test_env.h"
-#include "core/threading/threads.h"
+#include "base/threading/threads.h"
 
 namespace {
 

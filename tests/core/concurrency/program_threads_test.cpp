@@ -8,7 +8,7 @@
 #include "core/api/root_services.h"
 #include "core/input/events.h"
 #include "core/program/program_test_env.h"
-#include "core/threading/threads.h"
+#include "base/threading/threads.h"
 #include "filesystem/data/data_manager.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "core/config/configuration.h"
 #include "core/log/log.h"
-#include "core/threading/mutex.h"
-#include "core/threading/thread_context.h"
-#include "core/threading/threads.h"
+#include "base/threading/mutex.h"
+#include "base/threading/thread_context.h"
+#include "base/threading/threads.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/fs_test_env.h"
 #include "filesystem/posix_system.h"

@@ -2,7 +2,7 @@
 
 #include "core/input/events.h"
 #include "core/input/input_hooks.h"
-#include "core/threading/mutex.h"
+#include "base/threading/mutex.h"
 
 std::vector<BX_Event> EventTest::received;
 std::function<int(const BX_Event&)> EventTest::on_event;

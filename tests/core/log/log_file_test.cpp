@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/threading/date.h"
+#include "base/threading/date.h"
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
 #include "log_test_env.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "filesystem/file_system.h"
 #include "filesystem/schemes.h"
 #include "log_test_env.h"

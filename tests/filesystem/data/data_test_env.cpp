@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/threading/mutex.h"
+#include "base/threading/mutex.h"
 #include "filesystem/schemes.h"
 
 namespace {

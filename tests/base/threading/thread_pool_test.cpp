@@ -1,0 +1,131 @@
+// The worker pool: order, waiting, restarts and misuse.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "base/threading/thread_pool.h"
+#include "support/report_recorder.h"
+#include "threading_test_util.h"
+
+namespace {
+
+void BX_CALL CountJob(void* counter) { static_cast<std::atomic<int>*>(counter)->fetch_add(1); }
+
+struct OrderedJob {
+    std::vector<int>* order;
+    int index;
+};
+
+void BX_CALL AppendIndex(void* p) {
+    auto* job = static_cast<OrderedJob*>(p);
+    job->order->push_back(job->index);
+}
+
+void BX_CALL SlowCountJob(void* counter) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+}
+
+}  // namespace
+
+TEST(ThreadPool, JobScheduledBeforeInitializationRunsOnceWorkersStart) {
+    std::atomic<int> runs{0};
+    BX_Threading_ScheduleJob(&runs, CountJob);
+    BX_Threading_InitializeThreadPool(1);
+    BX_Threading_WaitForThreadPool();
+    EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(ThreadPool, OneWorkerRunsJobsInSchedulingOrder) {
+    std::vector<int> order;
+    std::vector<OrderedJob> jobs;
+    for (int i = 0; i < 200; ++i) jobs.push_back(OrderedJob{&order, i});
+    BX_Threading_InitializeThreadPool(1);
+    for (OrderedJob& job : jobs) BX_Threading_ScheduleJob(&job, AppendIndex);
+    BX_Threading_WaitForThreadPool();
+
+    ASSERT_EQ(order.size(), jobs.size());
+    for (int i = 0; i < static_cast<int>(order.size()); ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(ThreadPool, WaitReturnsOnlyAfterRunningJobsHaveEnded) {
+    const struct {
+        int workers;
+        int jobs;
+    } cases[] = {{1, 3}, {3, 9}};
+    for (const auto& c : cases) {
+        std::atomic<int> finished{0};
+        BX_Threading_InitializeThreadPool(c.workers);
+        for (int i = 0; i < c.jobs; ++i) BX_Threading_ScheduleJob(&finished, SlowCountJob);
+        BX_Threading_WaitForThreadPool();
+        EXPECT_EQ(finished.load(), c.jobs) << c.workers << " workers";
+    }
+}
+
+// A job queued after the wait saw the queue empty is left for the next initialisation.
+TEST(ThreadPool, JobScheduledAfterTheQueueWasSeenEmptyWaitsForTheNextStart) {
+    static std::atomic<int> late_runs{0};
+    late_runs = 0;
+    BX_Threading_ScheduleJob(nullptr, [](void*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        BX_Threading_ScheduleJob(&late_runs, CountJob);
+    });
+    BX_Threading_InitializeThreadPool(1);
+    BX_Threading_WaitForThreadPool();
+    EXPECT_EQ(late_runs.load(), 0);
+
+    BX_Threading_InitializeThreadPool(1);
+    BX_Threading_WaitForThreadPool();
+    EXPECT_EQ(late_runs.load(), 1);
+}
+
+TEST(ThreadPool, SecondInitializationWhileWorkersRunIsRefused) {
+    ReportRecorder recorder;
+    std::atomic<int> runs{0};
+    BX_Threading_InitializeThreadPool(2);
+    BX_Threading_InitializeThreadPool(4);
+    for (int i = 0; i < 10; ++i) BX_Threading_ScheduleJob(&runs, CountJob);
+    BX_Threading_WaitForThreadPool();
+
+    EXPECT_EQ(runs.load(), 10);
+    const auto entries = recorder.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, BX_LOG_ERROR);
+    EXPECT_NE(entries[0].text.find("BX_Threading_InitializeThreadPool"), std::string::npos) << entries[0].text;
+}
+
+TEST(ThreadPool, WaitWithoutWorkersWarnsAndLeavesTheJobsQueued) {
+    ReportRecorder recorder;
+    std::atomic<int> runs{0};
+    BX_Threading_ScheduleJob(&runs, CountJob);
+    BX_Threading_ScheduleJob(&runs, CountJob);
+    RunWithDeadline(std::chrono::seconds(10), "WaitForThreadPool without workers", [] { BX_Threading_WaitForThreadPool(); });
+    EXPECT_EQ(runs.load(), 0);
+    const auto entries = recorder.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, BX_LOG_WARNING);
+    EXPECT_NE(entries[0].text.find("2 jobs"), std::string::npos) << entries[0].text;
+
+    BX_Threading_InitializeThreadPool(1);
+    BX_Threading_WaitForThreadPool();
+    EXPECT_EQ(runs.load(), 2);
+}
+
+// Workers that start while the pool is being stopped must still see the stop.
+TEST(ThreadPool, ManyStartAndStopCyclesNeverHang) {
+    const int cycles = 10000;
+    std::atomic<int> runs{0};
+    int scheduled = 0;
+    RunWithDeadline(std::chrono::seconds(180), "10000 pool cycles", [&] {
+        for (int i = 0; i < cycles; ++i) {
+            BX_Threading_InitializeThreadPool(1 + i % 2);
+            if (i % 3 != 0) {
+                BX_Threading_ScheduleJob(&runs, CountJob);
+                ++scheduled;
+            }
+            BX_Threading_WaitForThreadPool();
+        }
+    });
+    EXPECT_EQ(runs.load(), scheduled);
+}
