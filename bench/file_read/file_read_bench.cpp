@@ -1,6 +1,8 @@
 // Reading a large file through the file API (a loose file under res://, and the same bytes as
 // an entry of a PAK archive) against plain fread of the same bytes, in 64 KiB reads, in the
 // same run; prints the ratios (fread's time / the API's, higher is better).
+// Listing archives of 5,000 and 40,000 entries: the time per listed entry at both sizes and
+// their ratio, which stays near 1 while a listing grows linearly with its entries.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -103,9 +105,55 @@ void ReadThroughApi(benchmark::State& state, const char* path, int slot) {
 void BM_ApiFolder(benchmark::State& state) { ReadThroughApi(state, "res://big.bin", 1); }
 void BM_ApiArchive(benchmark::State& state) { ReadThroughApi(state, "res://packed/big.bin", 2); }
 
+// The archive res://list<n>.pak of n one-byte entries.
+bool PrepareListing(int entries) {
+    if (!Prepare()) return false;
+    const std::string path = g_root + "/list" + std::to_string(entries) + ".pak";
+    if (std::filesystem::exists(path)) return true;
+    std::vector<char> archive(17, 0);
+    std::copy_n("PAK\0V11\0", 8, archive.begin());
+    const size_t directory = archive.size();
+    archive.resize(directory + 4);
+    Put32(archive, directory, uint32_t(entries));
+    for (int i = 0; i < entries; ++i) {
+        char name[32];
+        int length = std::snprintf(name, sizeof(name), "sub/%06d.dat", int((int64_t(i) * 7919) % entries));
+        size_t at = archive.size();
+        archive.resize(at + size_t(length) + 1 + 16, 0);
+        std::copy_n(name, length, archive.begin() + at);
+        Put32(archive, at + size_t(length) + 1, 16);
+        Put32(archive, at + size_t(length) + 5, 1);
+    }
+    Put32(archive, 8, uint32_t(directory));
+    Put32(archive, 12, uint32_t(archive.size()));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(archive.data(), 1, archive.size(), f) == archive.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+double g_list_seconds_per_entry[2] = {};  // 5k, 40k
+
+void BM_ListArchive(benchmark::State& state) {
+    const int entries = int(state.range(0));
+    if (!PrepareListing(entries)) return state.SkipWithError("cannot write the archive");
+    const std::string folder = "res://list" + std::to_string(entries);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        BX_StringList* list = BX_FileSystem_FindFiles(folder.c_str(), "*", true);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!list || list->count != entries) state.SkipWithError("wrong listing");
+        BXI_DestroyStringList(list);
+    }
+    g_list_seconds_per_entry[entries == 5000 ? 0 : 1] = total / double(state.iterations()) / entries;
+    state.SetItemsProcessed(int64_t(state.iterations()) * entries);
+}
+
 BENCHMARK(BM_Fread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ApiFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ApiArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ListArchive)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 }  // namespace
 
@@ -116,6 +164,11 @@ int main(int argc, char** argv) {
     if (g_seconds[0] > 0 && g_seconds[1] > 0 && g_seconds[2] > 0) {
         std::printf("File read, fread time / API time: folder %.2f, archive %.2f (fread %.1f ms, %zu MiB)\n",
                     g_seconds[0] / g_seconds[1], g_seconds[0] / g_seconds[2], g_seconds[0] * 1000, kFileBytes >> 20);
+    }
+    if (g_list_seconds_per_entry[0] > 0 && g_list_seconds_per_entry[1] > 0) {
+        std::printf("Archive listing, time per entry: 5k %.0f ns, 40k %.0f ns, ratio 40k/5k %.2f\n",
+                    g_list_seconds_per_entry[0] * 1e9, g_list_seconds_per_entry[1] * 1e9,
+                    g_list_seconds_per_entry[1] / g_list_seconds_per_entry[0]);
     }
     std::filesystem::remove_all(g_root);
     return 0;

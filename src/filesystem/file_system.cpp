@@ -28,10 +28,13 @@ void System::Unmount() {}
 
 }  // namespace BXFileSystem
 
-void BXI_AddUniquePath(BXArray<BXString>& results, const char* prefix, const char* name) {
-    BXString text(prefix && *prefix ? prefix : name);
-    if (prefix && *prefix) text.Append(name);
+BXUniquePaths::BXUniquePaths(BXArray<BXString>& results) : results_(results) {
+    seen_.reserve(size_t(results.Count()));
     for (int i = 0; i < results.Count(); ++i)
-        if (results[i].Equals(text)) return;
-    results.Push(text);
+        if (results[i].text) seen_.insert(results[i].text);
+}
+
+void BXUniquePaths::Add(const char* prefix, const char* name) {
+    std::string text = prefix && *prefix ? std::string(prefix) + (name ? name : "") : std::string(name ? name : "");
+    if (seen_.insert(text).second) results_.Push(BXString(text.c_str()));
 }

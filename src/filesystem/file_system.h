@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "braxo/braxo.h"
 #include "base/util/array.h"
@@ -71,5 +73,16 @@ public:
 
 }  // namespace BXFileSystem
 
-// Appends prefix + name (the name alone for an empty prefix) unless an equal text is listed.
-void BXI_AddUniquePath(BXArray<BXString>& results, const char* prefix, const char* name);
+// Appends listed paths to a result list once each, in the order first seen; the texts already
+// in the list count as seen. A set beside the list keeps a listing of n names near O(n), where
+// a search of the list for each name would cost O(n^2) on large archives.
+class BXUniquePaths {
+public:
+    explicit BXUniquePaths(BXArray<BXString>& results);
+    // Appends prefix + name (the name alone for an empty prefix) unless an equal text is listed.
+    void Add(const char* prefix, const char* name);
+
+private:
+    BXArray<BXString>& results_;
+    std::unordered_set<std::string> seen_;
+};

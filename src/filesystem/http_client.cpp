@@ -1,11 +1,18 @@
 // One request: check the URL, connect, send the request line, the header text and the body,
 // read the response header one byte at a time (so nothing of the body is taken early), follow
 // redirects in a loop, then read the body in blocks while a watching thread may follow its size.
+//
+// A peer that drips bytes never holds a request: the header must be whole within the pace's
+// header time of the request being sent, and the body fails once fewer than the low-speed
+// bytes arrived in any window of the low-speed time. A header that cannot be read without
+// ambiguity (a NUL, whitespace in a name, two lengths) is refused like a broken connection.
 #include "filesystem/http_client.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -91,6 +98,41 @@ const char* MethodName(int method) {
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The body's low-speed rule: the deadline by which more bytes must come, so that every window
+// of the given length since the body began holds at least the given number of bytes.
+class LowSpeedWindow {
+public:
+    LowSpeedWindow(const BXHttpPace& pace, Clock::time_point start)
+        : window_(std::chrono::milliseconds(pace.low_speed_window_ms)), bytes_(pace.low_speed_bytes), start_(start) {}
+
+    void Add(Clock::time_point when, int count) {
+        arrivals_.push_back({when, count});
+        sum_ += count;
+        // Keep only the newest arrivals that together still reach the byte count.
+        while (!arrivals_.empty() && sum_ - arrivals_.front().count >= bytes_) {
+            sum_ -= arrivals_.front().count;
+            arrivals_.pop_front();
+        }
+    }
+    // A window ending later than this would hold fewer bytes than needed.
+    Clock::time_point Deadline() const {
+        return (sum_ >= bytes_ ? arrivals_.front().when : start_) + window_;
+    }
+
+private:
+    struct Arrival {
+        Clock::time_point when;
+        int count;
+    };
+    Clock::duration window_;
+    int64_t bytes_;
+    Clock::time_point start_;
+    std::deque<Arrival> arrivals_;
+    int64_t sum_ = 0;
+};
+
 bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307; }
 
 // size and total may be read by another thread while the body arrives.
@@ -143,6 +185,7 @@ private:
     // The header up to its empty line into header_; 0 or an error.
     int ReadHeader(const char* url);
     int ReadBody(const char* url, BX_DataBuffer* response_body, bool armed, int expected);
+    int RefuseHeader(const char* url, const char* reason);
 
     BXHttpTransport& transport_;
     BXHttpCancel cancel_;
@@ -176,8 +219,14 @@ int Request::ReadHeader(const char* url) {
     header_.length = 0;
     if (header_.data) header_.data[0] = '\0';
     int line_characters = 0;
+    cancel_.deadline = Clock::now() + std::chrono::milliseconds(transport_.pace.header_ms);
     for (;;) {
         if (cancel_.IsSet()) return HTTP_ERROR_CANCELLED;
+        if (Clock::now() >= cancel_.deadline) {
+            BXI_Print(BX_LOG_WARNING, "HTTP header from '%s' was not complete within %d ms. Closing connection.", url,
+                      transport_.pace.header_ms);
+            return HTTP_ERROR_CLOSED;
+        }
         if (header_.length >= kHttpMaxHeaderBytes) {
             BXI_Print(BX_LOG_WARNING, "HTTP header from '%s' is longer than %d bytes. Closing connection.", url,
                       kHttpMaxHeaderBytes);
@@ -191,13 +240,18 @@ int Request::ReadHeader(const char* url) {
             return HTTP_ERROR_CLOSED;
         }
         if (n < 0 || !header_.Append(&c, 1)) {
+            if (n < 0 && Clock::now() >= cancel_.deadline) continue;  // reported above
             BXI_Print(BX_LOG_WARNING, "Receiving from '%s' failed or timed out. Closing connection.", url);
             return HTTP_ERROR_CLOSED;
         }
+        // A NUL would end the text early and hide the lines after it from every lookup.
+        if (c == '\0') return RefuseHeader(url, "a NUL byte");
         if (c == '\r') continue;
         if (c != '\n') {
             ++line_characters;
         } else if (line_characters == 0) {
+            const char* reason = nullptr;
+            if (!BXI_HttpIsHeaderWellFormed(header_.data, header_.length, &reason)) return RefuseHeader(url, reason);
             return 0;
         } else {
             line_characters = 0;
@@ -205,13 +259,28 @@ int Request::ReadHeader(const char* url) {
     }
 }
 
+int Request::RefuseHeader(const char* url, const char* reason) {
+    BXI_Print(BX_LOG_WARNING, "HTTP header from '%s' is malformed (%s). Closing connection.", url, reason);
+    return HTTP_ERROR_CLOSED;
+}
+
 int Request::ReadBody(const char* url, BX_DataBuffer* response_body, bool armed, int expected) {
     BXTextBuffer body;
     std::unique_ptr<char[]> block(new (std::nothrow) char[kHttpBodyBlockBytes]);
     if (!block) return HTTP_ERROR_CLOSED;
     int result = 0;
+    LowSpeedWindow pace(transport_.pace, Clock::now());
     for (;;) {
+        cancel_.deadline = pace.Deadline();
+        if (Clock::now() >= cancel_.deadline) {
+            BXI_Print(BX_LOG_WARNING, "Receiving from '%s' is too slow (fewer than %d bytes in %d ms). Closing connection.",
+                      url, transport_.pace.low_speed_bytes, transport_.pace.low_speed_window_ms);
+            result = HTTP_ERROR_CLOSED;
+            break;
+        }
         int n = transport_.Receive(block.get(), kHttpBodyBlockBytes, cancel_);
+        if (n > 0) pace.Add(Clock::now(), n);
+        if (n == BXHttpTransport::kFailed && Clock::now() >= cancel_.deadline) continue;  // reported above
         if (n == BXHttpTransport::kClosed) break;
         if (n == BXHttpTransport::kCancelled) {
             result = HTTP_ERROR_CANCELLED;
@@ -269,6 +338,7 @@ int Request::Run(const char* first_url, int method, const char* headers, int hea
 
     int status = 0;
     for (int redirects = 0;; ++redirects) {
+        cancel_.deadline = Clock::time_point::max();  // connect and send keep only the idle time-out
         if (cancel_.IsSet()) return HTTP_ERROR_CANCELLED;
         if (int error = Connect(parts)) return error;
         if (cancel_.IsSet()) return HTTP_ERROR_CANCELLED;

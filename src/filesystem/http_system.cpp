@@ -53,7 +53,7 @@ File* HTTPSystem::Open(BXScheme, const BXString& path, int mode) {
     bool stored = false;
     if (status != 200) {
         BXI_PrintDebug("File System: failed to download file '%s' (status %i).", url, status);
-    } else if (response.size < response.total_size) {
+    } else if (response.size != response.total_size) {
         BXI_PrintDebug("File System: failed to download file '%s' (incomplete, %i/%i bytes).", url, response.size,
                        response.total_size);
     } else {

@@ -10,7 +10,10 @@ bool BXHttpCancel::IsSet() const {
     return (flag && __atomic_load_n(flag, __ATOMIC_RELAXED) == 1) || BXI_IsHttpShutdownSignalled();
 }
 
-BXHttpSocketTransport::BXHttpSocketTransport(int idle_timeout_ms) : idle_timeout_ms_(idle_timeout_ms) {}
+BXHttpSocketTransport::BXHttpSocketTransport(int idle_timeout_ms, const BXHttpPace& pace)
+    : idle_timeout_ms_(idle_timeout_ms) {
+    this->pace = pace;
+}
 
 BXHttpSocketTransport::~BXHttpSocketTransport() { Close(); }
 
@@ -21,14 +24,16 @@ void BXHttpSocketTransport::Close() {
 
 BXSocketStatus BXHttpSocketTransport::Wait(BXSocketWait what, const BXHttpCancel& cancel, bool* cancelled) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(idle_timeout_ms_);
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(idle_timeout_ms_);
+    if (cancel.deadline < deadline) deadline = cancel.deadline;
     *cancelled = false;
     for (;;) {
         if (cancel.IsSet()) {
             *cancelled = true;
             return BX_SOCKET_FAILED;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up, so that a wait ending at the deadline is seen as one by the caller.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return BX_SOCKET_FAILED;
         int slice = left < kSliceMs ? int(left) : kSliceMs;
         BXSocketStatus s = BXI_WaitSocket(socket_, what, slice);

@@ -5,18 +5,29 @@
 // Rules:
 // - One transport serves one request at a time; a redirect closes it and connects it again.
 // - Every call returns when the cancel check says so, and the socket transport also after
-//   its idle time-out without progress, so no request waits forever on a silent peer.
+//   its idle time-out without progress or at the deadline the client gives, so no request
+//   waits forever on a silent or a dripping peer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/sockets.h"
 
 // What ends a request early: the caller's flag (only the value 1 cancels) or the shutdown
 // signal of the host.
+// The deadline is the client's: a wait still going on at that time fails like a time-out.
 struct BXHttpCancel {
     const int* flag = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     bool IsSet() const;
+};
+
+// How slow a peer may be, on top of the transport's idle time-out; the client measures it.
+struct BXHttpPace {
+    int header_ms = 30000;            // the answer header is whole within this time
+    int low_speed_window_ms = 30000;  // the body fails when fewer than low_speed_bytes arrive
+    int low_speed_bytes = 1024;       // in any window of this length
 };
 
 class BXHttpTransport {
@@ -26,6 +37,8 @@ public:
     static constexpr int kClosed = 0;      // Receive: the peer closed in order
     static constexpr int kFailed = -1;     // an error or the idle time-out
     static constexpr int kCancelled = -2;  // the cancel check said so
+
+    BXHttpPace pace;
 
     virtual ~BXHttpTransport() = default;
     virtual ConnectResult Connect(const char* host, uint16_t port, const BXHttpCancel& cancel) = 0;
@@ -44,7 +57,7 @@ public:
     static constexpr int kDefaultIdleTimeoutMs = 30000;
     static constexpr int kSliceMs = 100;
 
-    explicit BXHttpSocketTransport(int idle_timeout_ms = kDefaultIdleTimeoutMs);
+    explicit BXHttpSocketTransport(int idle_timeout_ms = kDefaultIdleTimeoutMs, const BXHttpPace& pace = BXHttpPace());
     ~BXHttpSocketTransport() override;
     BXHttpSocketTransport(const BXHttpSocketTransport&) = delete;
     BXHttpSocketTransport& operator=(const BXHttpSocketTransport&) = delete;

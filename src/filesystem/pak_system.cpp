@@ -291,6 +291,7 @@ void PAKSystem::FindFiles(BXScheme scheme, const BXString& virtual_folder, const
                     virtual_folder.text);
     }
     size_t prefix_length = std::strlen(prefix.text);
+    BXUniquePaths unique(results);
     for (int i = 0; i < archive->entries.Count(); ++i) {
         const PAKEntry& entry = archive->entries[i];
         BXString lowered(entry.name);
@@ -317,9 +318,9 @@ void PAKSystem::FindFiles(BXScheme scheme, const BXString& virtual_folder, const
         }
         if (!matched) continue;
         if (marker) {
-            BXI_AddUniquePath(results, base.text, entry.name.text);
+            unique.Add(base.text, entry.name.text);
         } else {
-            BXI_AddUniquePath(results, virtual_folder.text, rest);
+            unique.Add(virtual_folder.text, rest);
         }
     }
 }

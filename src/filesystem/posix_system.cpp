@@ -34,7 +34,7 @@ void CollectEntry(void* context, const char* name, bool is_folder) {
 }
 
 void Walk(const BXString& virtual_prefix, const BXString& native_folder, const BXArray<BXString>& wildcards,
-          bool recursive, BXArray<BXString>& results, int depth) {
+          bool recursive, BXUniquePaths& results, int depth) {
     if (recursive && depth < kMaxWalkDepth) {
         NameList folders{{}, true};
         BXI_NativeListFolder(native_folder.text, "*", CollectEntry, &folders);
@@ -47,7 +47,7 @@ void Walk(const BXString& virtual_prefix, const BXString& native_folder, const B
         NameList files{{}, false};
         BXI_NativeListFolder(native_folder.text, wildcards[w].text, CollectEntry, &files);
         for (int i = 0; i < files.names.Count(); ++i)
-            BXI_AddUniquePath(results, virtual_prefix.text, files.names[i].text);
+            results.Add(virtual_prefix.text, files.names[i].text);
     }
 }
 
@@ -149,7 +149,8 @@ void WindowsPOSIXSystem::FindFiles(BXScheme scheme, const BXString& virtual_fold
     if (!virtual_folder.text || !native_folder.text) return;
     if (!IsUnpackedScheme(scheme))
         PAKSystem::FindFiles(scheme, virtual_folder, native_folder, wildcards, recursive, results);
-    Walk(virtual_folder, native_folder + "/", wildcards, recursive, results, 0);
+    BXUniquePaths unique(results);
+    Walk(virtual_folder, native_folder + "/", wildcards, recursive, unique, 0);
 }
 
 }  // namespace BXFileSystem

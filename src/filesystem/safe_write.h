@@ -8,5 +8,13 @@
 // as it was and the result is false; callers report.
 #pragma once
 
+#include "base/util/strings.h"
+
 // Writes size bytes (0 makes an empty file) to a native path.
 bool BXI_WriteFileSafely(const char* native_path, const void* data, int size);
+
+// A fresh temporary name for a write to native_path.
+BXString BXI_SafeWriteTemporaryName(const char* native_path);
+// Whether a file name (without its folder) is one of the temporary names given above: a name
+// without '~', then '~' and the three hexadecimal parts of the writer's suffix.
+bool BXI_IsSafeWriteTemporaryName(const char* name);

@@ -2,8 +2,43 @@
 
 #include "base/report.h"
 #include "filesystem/safe_write.h"
+#include "filesystem/schemes.h"
+#include "platform/files.h"
 
 namespace BXFileSystem {
+
+namespace {
+
+constexpr int kMaxCleanDepth = 64;
+
+struct FolderEntries {
+    BXArray<BXString> files;
+    BXArray<BXString> folders;
+};
+
+void CollectEntry(void* context, const char* name, bool is_folder) {
+    auto* entries = static_cast<FolderEntries*>(context);
+    (is_folder ? entries->folders : entries->files).Push(BXString(name));
+}
+
+// Deletes the temporaries a killed write left in folder (ending with '/') and below it; the
+// number deleted.
+int RemoveStaleTemporaries(const BXString& folder, int depth) {
+    FolderEntries entries;
+    if (!BXI_NativeListFolder(folder.text, "*", CollectEntry, &entries)) return 0;
+    int removed = 0;
+    for (int i = 0; i < entries.files.Count(); ++i) {
+        if (BXI_IsSafeWriteTemporaryName(entries.files[i].text) && BXI_NativeDeleteFile((folder + entries.files[i].text).text))
+            ++removed;
+    }
+    if (depth < kMaxCleanDepth) {
+        for (int i = 0; i < entries.folders.Count(); ++i)
+            removed += RemoveStaleTemporaries(folder + entries.folders[i].text + "/", depth + 1);
+    }
+    return removed;
+}
+
+}  // namespace
 
 MountSystem::MountSystem(System* folders) : folders_(folders) { mountable = true; }
 
@@ -48,6 +83,17 @@ bool MountSystem::GetFileInfo(BXScheme scheme, const BXString& path, BX_FileInfo
 
 bool MountSystem::Mount(int mode) {
     if (mode != 0) return false;
+    // Only this system writes save data, one thread at a time, and never while unmounted: any
+    // temporary file found now was left by a write that a kill cut short.
+    const char* root = BXI_GetSchemeRoot(SCHEME_SAVE);
+    if (root && *root) {
+        BXString folder(root);
+        folder.Append("/");
+        int removed = RemoveStaleTemporaries(folder, 0);
+        if (removed > 0)
+            BXI_Print(BX_LOG_INFO, "File System Mount: removed %d unfinished temporary file(s) of earlier saves from '%s'.",
+                      removed, root);
+    }
     mounted_ = true;
     return true;
 }

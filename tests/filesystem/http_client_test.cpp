@@ -81,6 +81,11 @@ TEST_F(HttpServer, ScriptedAnswers) {
         {"/silent-body", 500, HTTP_ERROR_CLOSED, 10, ReportRecorder::kPrint, "/silent-body' failed or timed out"},
         // Time without progress counts, not the whole time: 1.5 s in parts 150 ms apart.
         {"/slow", 1000, 200, 1000, ReportRecorder::kPrint, ""},
+        // Headers that could be read two ways are refused; secrets on folded lines stay out of the log.
+        {"/nul-header", 30000, HTTP_ERROR_CLOSED, 0, ReportRecorder::kPrint, "is malformed (a NUL byte)"},
+        {"/two-lengths", 30000, HTTP_ERROR_CLOSED, 0, ReportRecorder::kPrint, "(different Content-Length values)"},
+        {"/spaced-length", 30000, HTTP_ERROR_CLOSED, 0, ReportRecorder::kPrint, "(whitespace in a header name)"},
+        {"/fold-cookie", 30000, 500, 4, ReportRecorder::kPrint, "Set-Cookie: [redacted]\r\nContent-Length: 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -99,6 +104,40 @@ TEST_F(HttpServer, ScriptedAnswers) {
         }
         EXPECT_EQ(0, recorder.Count(ReportRecorder::kPrint, "SECRET"));
     }
+}
+
+// A peer that drips bytes ends within the pace the transport is given (shipped: 30 s for the
+// header, 1024 bytes in any 30 s of the body), while a steady one passes.
+TEST_F(HttpServer, DrippingPeersEndWithinThePace) {
+    ReportRecorder recorder;
+    BXHttpPace pace;
+    pace.header_ms = 1500;
+    pace.low_speed_window_ms = 1000;
+    pace.low_speed_bytes = 1024;
+    struct Case {
+        std::string path;
+        int result;
+        std::string text;
+    } cases[] = {
+        {"/drip-header", HTTP_ERROR_CLOSED, "/drip-header' was not complete within 1500 ms. Closing connection."},
+        {"/drip-body", HTTP_ERROR_CLOSED, "/drip-body' is too slow (fewer than 1024 bytes in 1000 ms)."},
+        {"/steady-body", 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        recorder.Clear();
+        // The idle time-out alone never fires: a byte comes every 100 ms.
+        BXHttpSocketTransport transport(1000, pace);
+        Response r;
+        Clock::time_point start = Clock::now();
+        EXPECT_EQ(c.result, BXI_HttpRequestThrough(transport, HTTP_GET, Url(c.path).c_str(), nullptr, nullptr, 0,
+                                                   &r.header, &r.body, nullptr));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+        if (!c.text.empty()) EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, c.text));
+    }
+    EXPECT_EQ(30000, BXHttpPace().header_ms);
+    EXPECT_EQ(30000, BXHttpPace().low_speed_window_ms);
+    EXPECT_EQ(1024, BXHttpPace().low_speed_bytes);
 }
 
 TEST_F(HttpServer, RedirectsKeepCallerHeadersOnlyOnTheSameHost) {

@@ -94,6 +94,10 @@ TEST_F(HttpFiles, FailuresLeaveNoCacheFileAndTheNextOpenDownloadsAgain) {
         {"/files/missing.png", false, "(status 404).", "<null>"},
         {"/short-body", false, "(status -8).", "<null>"},
         {"/reset-in-body", false, "(status -", "<null>"},
+        // Ambiguous lengths never make a short body pass for a whole one.
+        {"/two-lengths", false, "(status -9).", "<null>"},
+        {"/spaced-length", false, "(status -9).", "<null>"},
+        {"/nul-header", false, "(status -9).", "<null>"},
         {"/files/w.png", true, "unable to store file", "stored later"},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filesystem/http_client.h"
+#include "filesystem/http_headers.h"
 #include "support/http_test_env.h"
 #include "support/report_recorder.h"
 #include "support/scripted_http_transport.h"
@@ -211,16 +212,80 @@ TEST(HttpResponse, NonOkHeaderIsLoggedWithoutSecrets) {
     ScriptedHttpTransport transport;
     transport.Add(
         "HTTP/1.0 500 Oops\r\nSet-Cookie: id=SECRET1\r\nauthorization: Bearer SECRET2\r\n"
-        "WWW-Authenticate: Basic SECRET3\r\nProxy-Authenticate: SECRET4\r\nX-Plain: visible\r\n\r\n");
+        "WWW-Authenticate: Basic SECRET3\r\n\tSECRET-FOLDED\r\nProxy-Authenticate: SECRET4\r\nX-Plain: visible\r\n"
+        " folded-visible\r\n\r\n");
     Response r;
     EXPECT_EQ(500, BXI_HttpSendRequestThrough(transport, "http://h/x", HTTP_GET, "\r\n", 2, nullptr, 0, &r.header,
                                               &r.body, nullptr));
     EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, "Non-OK HTTP header (status code 500):\nHTTP/1.0 500 Oops"));
     EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, "Set-Cookie: [redacted]\r\nauthorization: [redacted]"));
-    EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, "X-Plain: visible"));
+    EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, "X-Plain: visible\r\n folded-visible\r\n"));
     EXPECT_EQ(0, recorder.Count(ReportRecorder::kPrint, "SECRET"));
     // The caller still gets the header as it came.
     EXPECT_NE(std::string::npos, r.HeaderText().find("SECRET1"));
+}
+
+// Continuation lines belong to the header before them, for redaction and for every lookup.
+TEST(HttpHeaders, ContinuationLinesBelongToTheHeaderBefore) {
+    const char* header =
+        "HTTP/1.0 500 x\r\nSet-Cookie: a=1;\r\n TOPSECRET\r\n\tMORE\r\nSet-Cookie : spaced\r\n"
+        "X-Long: one\r\n two \r\n\r\n";
+    EXPECT_EQ("HTTP/1.0 500 x\r\nSet-Cookie: [redacted]\r\nSet-Cookie : [redacted]\r\nX-Long: one\r\n two \r\n\r\n",
+              BXI_HttpRedactHeader(header));
+    std::string value;
+    EXPECT_TRUE(BXI_HttpFindHeaderValue(header, "set-cookie", &value));
+    EXPECT_EQ("a=1; TOPSECRET MORE", value);
+    EXPECT_TRUE(BXI_HttpFindHeaderValue(header, "X-Long", &value));
+    EXPECT_EQ("one two", value);
+}
+
+// A header that could be read two ways is refused like a broken connection, so that no short
+// body passes for a whole one.
+TEST(HttpResponse, AmbiguousHeadersAreRefused) {
+    ReportRecorder recorder;
+    const char kNul[] = "HTTP/1.0 200 OK\r\nX-A: a\0b\r\nContent-Length: 4\r\n\r\nab";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        const char* reason;  // in the log line, or null
+    } cases[] = {
+        {"NUL before the length", std::string(kNul, sizeof(kNul) - 1),
+         HTTP_ERROR_CLOSED, "(a NUL byte)"},
+        {"two different lengths", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\nContent-Length: 4\r\n\r\nok",
+         HTTP_ERROR_CLOSED, "(different Content-Length values)"},
+        {"the same length twice", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\ncontent-length:2\r\n\r\nok", 200,
+         nullptr},
+        {"space before the colon", "HTTP/1.0 200 OK\r\nContent-Length : 4\r\n\r\nok", HTTP_ERROR_CLOSED,
+         "(whitespace in a header name)"},
+        {"tab before the colon", "HTTP/1.0 200 OK\r\nContent-Length\t: 4\r\n\r\nok", HTTP_ERROR_CLOSED,
+         "(whitespace in a header name)"},
+        {"lone carriage return", "HTTP/1.0 500 x\r\nX-A: a\rSet-Cookie: SECRET\r\n\r\n", HTTP_ERROR_CLOSED,
+         "(a carriage return inside a line)"},
+        {"continued status line", "HTTP/1.0 200 OK\r\n Content-Length: 4\r\n\r\nok", HTTP_ERROR_CLOSED,
+         "(a continuation line after the status line)"},
+        {"continued length", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n 0\r\n\r\nok", HTTP_ERROR_LENGTH,
+         "Invalid Content-Length '2 0'"},
+        {"continued other header", "HTTP/1.0 200 OK\r\nX-Note: a\r\n b\r\nContent-Length: 2\r\n\r\nok", 200, nullptr},
+        {"continued location", "HTTP/1.0 302 Found\r\nLocation: http://h/a\r\n b\r\n\r\n", HTTP_ERROR_NOT_HTTP,
+         "Forwarding to 'http://h/a b'.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.Clear();
+        ScriptedHttpTransport transport;
+        transport.Add(c.bytes);
+        transport.Add(kOk);
+        Response r;
+        EXPECT_EQ(c.result, BXI_HttpSendRequestThrough(transport, "http://h/x", HTTP_GET, "\r\n", 2, nullptr, 0,
+                                                       &r.header, &r.body, nullptr));
+        if (c.result == HTTP_ERROR_CLOSED) {
+            EXPECT_EQ(nullptr, r.body.data);
+            EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, "HTTP header from 'http://h/x' is malformed"));
+        }
+        if (c.reason) EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, c.reason));
+        EXPECT_EQ(0, recorder.Count(ReportRecorder::kPrint, "SECRET"));
+    }
 }
 
 TEST(HttpRedirect, SameHostKeepsCallerHeadersAndRewritesOnlyHost) {

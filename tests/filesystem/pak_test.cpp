@@ -1,6 +1,9 @@
 // PAK archives written by make_pak.py: lookups, bounds, rejected archives and listings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -164,6 +167,56 @@ TEST_F(Pak, Listings) {
     }
     for (const std::string& name : List(BX_FileSystem_FindFiles("gfx", "*", true)))
         EXPECT_TRUE(BX_FileSystem_FileExists(name.c_str())) << name;
+}
+
+// An archive of 40,000 entries lists in its own order, then the loose files it does not hold,
+// each name once; de-duplication must not search the whole list for every name (which took
+// over ten seconds here).
+TEST_F(Pak, LargeArchiveListsOnceEachInOrder) {
+    constexpr int kEntries = 40000;
+    auto put32 = [](std::string& bytes, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes += char(value >> (8 * i));
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < kEntries; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%05d.dat", int((int64_t(i) * 7919) % kEntries));
+        names.push_back(name);
+    }
+    std::string archive("PAK\0V11\0", 8);
+    put32(archive, 0);  // directory offset, set below
+    put32(archive, 0);  // archive size, set below
+    archive += 'x';
+    const uint32_t directory = uint32_t(archive.size());
+    put32(archive, kEntries);
+    for (const std::string& name : names) {
+        archive += name;
+        archive += '\0';
+        put32(archive, 16);
+        put32(archive, 1);
+        put32(archive, 0);
+        put32(archive, 0);
+    }
+    for (int i = 0; i < 4; ++i) {
+        archive[8 + i] = char(directory >> (8 * i));
+        archive[12 + i] = char(uint32_t(archive.size()) >> (8 * i));
+    }
+    Put(SCHEME_RES, "big.pak", archive);
+    Put(SCHEME_RES, "big/" + names[5], "loose copy of an entry");
+    Put(SCHEME_RES, "big/zz-loose.dat", "");
+    Put(SCHEME_RES, "big/aa-loose.dat", "");
+
+    std::vector<std::string> expected;
+    for (const std::string& name : names) expected.push_back("res://big/" + name);
+    expected.push_back("res://big/aa-loose.dat");
+    expected.push_back("res://big/zz-loose.dat");
+    const auto start = std::chrono::steady_clock::now();
+    for (int listing = 0; listing < 2; ++listing) {
+        std::vector<std::string> found = List(BX_FileSystem_FindFiles("res://big", "*.dat", false));
+        ASSERT_EQ(expected.size(), found.size());
+        EXPECT_TRUE(found == expected);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

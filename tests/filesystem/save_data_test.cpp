@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filesystem/file_api.h"
+#include "filesystem/safe_write.h"
 #include "filesystem/save_data.h"
 #include "fs_test_env.h"
 
@@ -164,6 +165,44 @@ TEST_F(SaveData, FailedWriteBackKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(1, recorder_.Count(ReportRecorder::kPrint, message));
     for (const std::string& name : SaveFolderNames()) EXPECT_EQ(std::string::npos, name.find('~')) << name;
     EXPECT_FALSE(save_->IsMounted());
+}
+
+// A kill during Unmount leaves a temporary file beside the save; the next Mount removes such
+// files, and only files of exactly the engine's temporary naming.
+TEST_F(SaveData, MountRemovesTemporariesOfKilledWrites) {
+    const std::string made = BXI_SafeWriteTemporaryName("slot.sav").text;
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {made, true},
+        {"a.txt~1f2e-0-abc", true},
+        {"sub/deeper/b.sav~ffffffff-12345678-ffffff", true},
+        {"a.txt", false},
+        {"notes~", false},
+        {"x~1-2", false},
+        {"x~1-2-3-4", false},
+        {"~1-2-3", false},
+        {"y~123456789-1-1", false},  // a part longer than the writer makes
+        {"z~1-2-3g", false},
+        {"z~1-2-3A", false},
+        {"w~1~1-2-3", false},
+        {"sub/keep.sav", false},
+    };
+    for (const Case& c : cases) Put(SCHEME_SAVE, c.name, "bytes");
+    fs_test::MakeNativeFolders(SavePath("folder~1-2-3"));  // a folder is never removed
+    EXPECT_TRUE(BXI_IsSafeWriteTemporaryName(made.c_str())) << made;
+
+    ASSERT_TRUE(BX_FileSystem_Mount("save", 0));
+    for (const Case& c : cases) EXPECT_EQ(!c.removed, fs_test::NativeExists(SavePath(c.name.c_str()))) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath("folder~1-2-3")));
+    EXPECT_EQ(1, recorder_.Count(ReportRecorder::kPrint, "File System Mount: removed 3 unfinished temporary file(s)"));
+
+    // Nothing left: no second line.
+    BX_FileSystem_Unmount("save");
+    recorder_.Clear();
+    ASSERT_TRUE(BX_FileSystem_Mount("save", 0));
+    EXPECT_EQ(0, recorder_.Count(ReportRecorder::kPrint, "File System Mount"));
 }
 
 }  // namespace

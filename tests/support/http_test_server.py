@@ -28,6 +28,13 @@ Paths:
   /silent               reads the request, sends nothing
   /silent-body          a header and 10 of 1000 body bytes, then nothing
   /slow                 1000 bytes in 10 parts, 150 ms apart
+  /steady-body          40000 bytes in 20 parts of 2000, 100 ms apart
+  /drip-header          a header that never ends, one byte every 100 ms
+  /drip-body            Content-Length 100000, then 10 bytes every 100 ms
+  /fold-cookie          500 with a Set-Cookie value folded onto a second line
+  /nul-header           a NUL in a header line before Content-Length 100, 50 bytes sent
+  /two-lengths          Content-Length 50 and Content-Length 100, 50 bytes sent
+  /spaced-length        "Content-Length : 100", 50 bytes sent
 """
 import os
 import select
@@ -101,6 +108,18 @@ def hold_silently(conn):
                     return
             except OSError:
                 return
+
+
+def drip(conn, data):
+    """Sends data one byte every 100 ms until the client goes away or the silence limit passes."""
+    end = time.monotonic() + SILENCE_SECONDS
+    for i in range(len(data)):
+        if time.monotonic() >= end:
+            return
+        readable, _, _ = select.select([conn], [], [], 0.1)
+        if readable and not conn.recv(4096):
+            return
+        conn.sendall(data[i:i + 1])
 
 
 def answer(status, body=b"", headers=(), length=True):
@@ -203,6 +222,30 @@ class Handler(socketserver.BaseRequestHandler):
             for _ in range(10):
                 time.sleep(0.15)
                 send(b"w" * 100)
+        elif path == "/steady-body":
+            send(b"HTTP/1.0 200 OK\r\nContent-Length: 40000\r\n\r\n")
+            for _ in range(20):
+                time.sleep(0.1)
+                send(b"d" * 2000)
+        elif path == "/drip-header":
+            send(b"HTTP/1.0 200 OK\r\n")
+            drip(conn, b"X-Drip: " + b"d" * 1000)
+        elif path == "/drip-body":
+            send(b"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n")
+            end = time.monotonic() + SILENCE_SECONDS
+            while time.monotonic() < end:
+                readable, _, _ = select.select([conn], [], [], 0.1)
+                if readable and not conn.recv(4096):
+                    return
+                send(b"b" * 10)
+        elif path == "/fold-cookie":
+            send(b"HTTP/1.0 500 Oops\r\nSet-Cookie: a=1;\r\n TOPSECRET-FOLD\r\nContent-Length: 4\r\n\r\noops")
+        elif path == "/nul-header":
+            send(b"HTTP/1.0 200 OK\r\nX-A: a\0b\r\nContent-Length: 100\r\n\r\n" + b"n" * 50)
+        elif path == "/two-lengths":
+            send(b"HTTP/1.0 200 OK\r\nContent-Length: 50\r\nContent-Length: 100\r\n\r\n" + b"t" * 50)
+        elif path == "/spaced-length":
+            send(b"HTTP/1.0 200 OK\r\nContent-Length : 100\r\n\r\n" + b"s" * 50)
         else:
             send(answer(404, b"no such script"))
 

@@ -99,21 +99,31 @@ protected:
     http_test::HostHooks hooks_;
 };
 
-TEST_F(HttpServer, CancelEndsASilentWait) {
-    std::atomic<int> flag{0};
+// The default transport waits 30 s for a silent or dripping server; the flag or the shutdown
+// signal ends it within a slice.
+TEST_F(HttpServer, CancelAndShutdownEndSlowAnswers) {
     static_assert(sizeof(std::atomic<int>) == sizeof(int), "the client reads the flag as an int");
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        flag.store(1);
-    });
-    Response r;
-    Clock::time_point start = Clock::now();
-    // The default transport waits 30 s for a silent server; the flag ends it within a slice.
-    int result = BXI_HttpRequest(HTTP_GET, Url("/silent").c_str(), nullptr, nullptr, 0, nullptr, &r.body,
-                                 reinterpret_cast<const int*>(&flag));
-    canceller.join();
-    EXPECT_EQ(HTTP_ERROR_CANCELLED, result);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    for (const char* path : {"/silent", "/drip-header", "/drip-body"}) {
+        for (bool shutdown : {false, true}) {
+            SCOPED_TRACE(std::string(path) + (shutdown ? " shutdown" : " flag"));
+            std::atomic<int> flag{0};
+            std::thread canceller([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (shutdown)
+                    http_test::HostHooks::Shutdown() = true;
+                else
+                    flag.store(1);
+            });
+            Response r;
+            Clock::time_point start = Clock::now();
+            int result = BXI_HttpRequest(HTTP_GET, Url(path).c_str(), nullptr, nullptr, 0, nullptr, &r.body,
+                                         reinterpret_cast<const int*>(&flag));
+            canceller.join();
+            http_test::HostHooks::Shutdown() = false;
+            EXPECT_EQ(HTTP_ERROR_CANCELLED, result);
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+        }
+    }
 }
 
 }  // namespace
