@@ -1,9 +1,11 @@
-// The XML reader's throughput on a large game-style document (root/array/node, 100k nodes of
-// five attributes, about 10 MB) against expat (SAX) and pugixml (a DOM, as an upper bound) on
-// the same bytes in the same run; every name and value is touched. Prints the ratios of their
-// times to the reader's (higher is better).
+// The XML reader's throughput against expat (SAX) and pugixml (a DOM) on the same bytes in the
+// same run, every name and value touched, on three inputs: a large game-style document
+// (root/array/node, 100k nodes of five attributes, about 10 MB), a large document made of real
+// XML files that Debian installs (about 50 MB), and those files one by one. Prints the ratios
+// of their times to the reader's per input (higher is better).
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "base/report.h"
 #include "filesystem/data/xml_reader.h"
+#include "xml_corpus.h"
 
 namespace {
 
@@ -46,34 +49,55 @@ struct Touch {
     }
 };
 
-double g_seconds[3];
+// The inputs: 0 the generated document, 1 the real large document, 2 the real files.
+enum Input { kGenerated, kRealLarge, kRealFiles, kInputs };
+const char* const kInputNames[kInputs] = {"generated", "real-large", "real-files"};
+double g_seconds[kInputs][3];  // per input: reader, expat, pugixml
 
-void Record(benchmark::State& state, int which) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
+const xml_corpus::Corpus& Corpus() {
+    static const xml_corpus::Corpus corpus = xml_corpus::Build();
+    return corpus;
+}
+
+std::vector<std::string> Documents(Input input) {
+    if (input == kGenerated) return {Document()};
+    if (input == kRealLarge) {
+        static const std::string large = xml_corpus::LargeDocument(Corpus(), 50u << 20);
+        return {large};
+    }
+    return Corpus().documents;
+}
+
+size_t TotalBytes(const std::vector<std::string>& documents) {
+    size_t n = 0;
+    for (const std::string& d : documents) n += d.size();
+    return n;
 }
 
 void Quiet(int, const char*) {}
 void QuietDebug(const char*) {}
 
-void BM_EngineReader(benchmark::State& state) {
+void RunEngineReader(benchmark::State& state, Input input) {
     BXReportHandlers handlers{Quiet, QuietDebug, Quiet, nullptr};
     BXI_SetReportHandlers(&handlers);
-    const std::string& doc = Document();
+    const std::vector<std::string> docs = Documents(input);
     for (auto _ : state) {
         Touch touch;
-        XMLReader reader;
-        if (!reader.OpenText(doc.data(), static_cast<int>(doc.size()))) state.SkipWithError("document refused");
-        while (XMLBlock* block = reader.ReadNextBlock()) {
-            ++touch.blocks;
-            if (block->name) touch.Text(block->name);
-            for (int i = 0; i < block->count; ++i) {
-                touch.Text(block->names[i]);
-                touch.Text(block->values[i]);
+        for (const std::string& doc : docs) {
+            XMLReader reader;
+            if (!reader.OpenText(doc.data(), static_cast<int>(doc.size()))) state.SkipWithError("document refused");
+            while (XMLBlock* block = reader.ReadNextBlock()) {
+                ++touch.blocks;
+                if (block->name) touch.Text(block->name);
+                for (int i = 0; i < block->count; ++i) {
+                    touch.Text(block->names[i]);
+                    touch.Text(block->values[i]);
+                }
             }
         }
         benchmark::DoNotOptimize(touch);
     }
-    Record(state, 0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TotalBytes(docs)));
 }
 
 void XMLCALL ExpatStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -94,20 +118,22 @@ void XMLCALL ExpatText(void* data, const XML_Char* text, int length) {
     for (int i = 0; i < length; ++i) touch->bytes += static_cast<unsigned char>(text[i]);
 }
 
-void BM_Expat(benchmark::State& state) {
-    const std::string& doc = Document();
+void RunExpat(benchmark::State& state, Input input) {
+    const std::vector<std::string> docs = Documents(input);
     for (auto _ : state) {
         Touch touch;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &touch);
-        XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
-        XML_SetCharacterDataHandler(parser, ExpatText);
-        if (XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK)
-            state.SkipWithError("expat refused the document");
-        XML_ParserFree(parser);
+        for (const std::string& doc : docs) {
+            XML_Parser parser = XML_ParserCreate(nullptr);
+            XML_SetUserData(parser, &touch);
+            XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
+            XML_SetCharacterDataHandler(parser, ExpatText);
+            if (XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK)
+                state.SkipWithError("expat refused the document");
+            XML_ParserFree(parser);
+        }
         benchmark::DoNotOptimize(touch);
     }
-    Record(state, 1);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TotalBytes(docs)));
 }
 
 void Walk(const pugi::xml_node& node, Touch& touch) {
@@ -123,21 +149,19 @@ void Walk(const pugi::xml_node& node, Touch& touch) {
     }
 }
 
-void BM_Pugixml(benchmark::State& state) {
-    const std::string& doc = Document();
+void RunPugixml(benchmark::State& state, Input input) {
+    const std::vector<std::string> docs = Documents(input);
     for (auto _ : state) {
         Touch touch;
-        pugi::xml_document dom;
-        if (!dom.load_buffer(doc.data(), doc.size())) state.SkipWithError("pugixml refused the document");
-        Walk(dom, touch);
+        for (const std::string& doc : docs) {
+            pugi::xml_document dom;
+            if (!dom.load_buffer(doc.data(), doc.size())) state.SkipWithError("pugixml refused the document");
+            Walk(dom, touch);
+        }
         benchmark::DoNotOptimize(touch);
     }
-    Record(state, 2);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TotalBytes(docs)));
 }
-
-BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's mean time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -146,7 +170,10 @@ public:
         for (const Run& run : runs) {
             std::string name = run.benchmark_name();
             int which = name.find("Engine") != std::string::npos ? 0 : name.find("Expat") != std::string::npos ? 1 : 2;
-            if (run.iterations > 0) g_seconds[which] = run.GetAdjustedRealTime() / 1000.0;  // milliseconds
+            for (int input = 0; input < kInputs; ++input) {
+                if (name.find(std::string("/") + kInputNames[input]) != std::string::npos && run.iterations > 0)
+                    g_seconds[input][which] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -155,16 +182,33 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First touches of fresh pages are slow on these machines: keep freed memory in the heap,
+    // so that every parser's buffers are warm after the first run (the same for all three).
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
-    // Fault the document in before anything is timed.
-    std::printf("document: %zu bytes\n", Document().size());
+    // Build and fault in the inputs before anything is timed.
+    std::printf("generated document: %zu bytes\n", Document().size());
+    xml_corpus::PrintSummary(Corpus());
+    std::printf("real large document: %zu bytes\n", TotalBytes(Documents(kRealLarge)));
+    for (int input = 0; input < kInputs; ++input) {
+        const std::string suffix = std::string("/") + kInputNames[input];
+        benchmark::RegisterBenchmark(("BM_EngineReader" + suffix).c_str(), RunEngineReader, Input(input))
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_Expat" + suffix).c_str(), RunExpat, Input(input))
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_Pugixml" + suffix).c_str(), RunPugixml, Input(input))
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (g_seconds[0] > 0) {
-        if (g_seconds[1] > 0)
-            std::printf("XML reader, expat time / reader time: %.2f (goal: at least 2)\n", g_seconds[1] / g_seconds[0]);
-        if (g_seconds[2] > 0) std::printf("XML reader, pugixml time / reader time: %.2f\n", g_seconds[2] / g_seconds[0]);
+    for (int input = 0; input < kInputs; ++input) {
+        const double* t = g_seconds[input];
+        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) continue;
+        std::printf("XML reader, %s: expat time / reader time %.2f (goal: at least 2), pugixml time / reader time "
+                    "%.2f (goal: at least 1)\n",
+                    kInputNames[input], t[1] / t[0], t[2] / t[0]);
     }
     return 0;
 }
