@@ -163,7 +163,7 @@ void RunPugixml(benchmark::State& state, Input input) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TotalBytes(docs)));
 }
 
-// Keeps each benchmark's mean time per iteration.
+// Keeps each benchmark's mean CPU time per iteration (other work on the machine does not count).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -172,7 +172,7 @@ public:
             int which = name.find("Engine") != std::string::npos ? 0 : name.find("Expat") != std::string::npos ? 1 : 2;
             for (int input = 0; input < kInputs; ++input) {
                 if (name.find(std::string("/") + kInputNames[input]) != std::string::npos && run.iterations > 0)
-                    g_seconds[input][which] = run.GetAdjustedRealTime();
+                    g_seconds[input][which] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -194,11 +194,11 @@ int main(int argc, char** argv) {
     for (int input = 0; input < kInputs; ++input) {
         const std::string suffix = std::string("/") + kInputNames[input];
         benchmark::RegisterBenchmark(("BM_EngineReader" + suffix).c_str(), RunEngineReader, Input(input))
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Expat" + suffix).c_str(), RunExpat, Input(input))
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Pugixml" + suffix).c_str(), RunPugixml, Input(input))
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/report.h"
 #include "filesystem/data/data_file_io.h"
 #include "filesystem/data/scrambled_data.h"
@@ -28,6 +32,8 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Bytes that need a rule of their own in each tokenizer mode; runs of other bytes are copied
 // at once. The zero byte stops every run, so a run never passes the document's terminator.
+// Whitespace in text needs no rule of its own: a run only has to say whether it held anything
+// else.
 struct StopTable {
     bool stop[256] = {};
     constexpr explicit StopTable(const char* bytes) {
@@ -35,9 +41,43 @@ struct StopTable {
         for (const char* p = bytes; *p; ++p) stop[static_cast<unsigned char>(*p)] = true;
     }
 };
-constexpr StopTable kQuotedStops("\"!");
-constexpr StopTable kTextStops("<>\"! \t\r\n");
+constexpr char kQuotedStopBytes[] = "\"!";
+constexpr char kTextStopBytes[] = "<>\"!";
+constexpr StopTable kQuotedStops(kQuotedStopBytes);
+constexpr StopTable kTextStops(kTextStopBytes);
 constexpr StopTable kTagStops("<>\"! \t\r\n=-");
+
+// The first index from `from` on whose byte is a stop of the table; text[length] is the
+// terminator, which always stops. Text and quoted runs are long (prose, values), so their few
+// stop bytes are looked for 16 bytes at a time; the loads never pass the terminator.
+template <size_t N>
+int FindStop(const char* text, int from, int length, const StopTable& table, const char (&bytes)[N]) {
+    int i = from;
+#if defined(__SSE2__)
+    __m128i needles[N];  // the stop bytes and the zero byte
+    for (size_t k = 0; k + 1 < N; ++k) needles[k] = _mm_set1_epi8(bytes[k]);
+    needles[N - 1] = _mm_setzero_si128();
+    while (i + 16 <= length + 1) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i hit = _mm_cmpeq_epi8(chunk, needles[0]);
+        for (size_t k = 1; k < N; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(chunk, needles[k]));
+        int mask = _mm_movemask_epi8(hit);
+        if (mask) return i + __builtin_ctz(static_cast<unsigned>(mask));
+        i += 16;
+    }
+#else
+    (void)length;
+    (void)bytes;
+#endif
+    while (!table.stop[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
+int FindTagStop(const char* text, int from) {
+    int i = from;
+    while (!kTagStops.stop[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -322,13 +362,14 @@ char* XMLReader::ReadToken(XMLBlock* into) {
     bool only_space = true;  // text mode: nothing but whitespace stored so far
     int quote_start = 0;
     while (position < length) {
-        const StopTable& stops = quoted ? kQuotedStops : in_tag ? kTagStops : kTextStops;
-        int run_end = position;
-        while (!stops.stop[static_cast<unsigned char>(text[run_end])]) ++run_end;
+        int run_end = quoted   ? FindStop(text, position, length, kQuotedStops, kQuotedStopBytes)
+                      : in_tag ? FindTagStop(text, position)
+                               : FindStop(text, position, length, kTextStops, kTextStopBytes);
         if (run_end > position) {
             int run = run_end - position;
             if (!quoted && !in_tag) {
-                only_space = false;
+                for (int i = position; only_space && i < run_end; ++i)
+                    if (!IsSpace(text[i])) only_space = false;
                 if (n + run > kTokenLimit) {
                     position += kTokenLimit - n + 1;  // just past the first character with no room
                     ReportError("buffer overrun", ' ');
@@ -398,7 +439,11 @@ char* XMLReader::ReadToken(XMLBlock* into) {
             continue;
         }
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-        if (c == ' ' && (n == 0 || token[n - 1] == ' ' || token[n - 1] == '<' || token[n - 1] == '=')) continue;
+        if (c == ' ') {
+            // A run of whitespace in a tag stores at most one space.
+            while (position < length && IsSpace(text[position])) ++position;
+            if (n == 0 || token[n - 1] == ' ' || token[n - 1] == '<' || token[n - 1] == '=') continue;
+        }
         if (n == 1 && token[0] == '<') {
             if (c == '<') {
                 ReportError("not expecting another '<'", '<');
