@@ -1,6 +1,9 @@
 // Reading a large file through the file API (a loose file under res://, and the same bytes as
 // an entry of a PAK archive) against plain fread of the same bytes, in 64 KiB reads, in the
 // same run; prints the ratios (fread's time / the API's, higher is better).
+// 10,000 small files of 1 to 16 KiB read whole, by fread, through the file API from a folder
+// and through the file API from a PAK archive, the three taking turns in each iteration so
+// that other load on the machine falls on all of them alike.
 // Listing archives of 5,000 and 40,000 entries: the time per listed entry at both sizes and
 // their ratio, which stays near 1 while a listing grows linearly with its entries.
 #include <benchmark/benchmark.h>
@@ -19,7 +22,7 @@
 
 namespace {
 
-constexpr size_t kFileBytes = 64u * 1024 * 1024;
+constexpr size_t kFileBytes = 200u * 1024 * 1024;
 constexpr int kChunk = 64 * 1024;
 
 std::string g_root;
@@ -134,10 +137,100 @@ bool PrepareListing(int entries) {
 
 double g_list_seconds_per_entry[2] = {};  // 5k, 40k
 
+constexpr int kSmallFiles = 10000;
+double g_small_seconds[3] = {};  // fread, folder, archive
+
+size_t SmallSize(int i) { return 1024 + size_t((int64_t(i) * 7919) % (15 * 1024 + 1)); }
+
+std::string SmallName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "f%05d.bin", i);
+    return name;
+}
+
+// The loose files res://small/f<i>.bin and the archive res://smallpak.pak holding the same.
+bool PrepareSmallFiles() {
+    static int prepared = -1;
+    if (prepared >= 0) return prepared == 1;
+    prepared = 0;
+    if (!Prepare()) return false;
+    std::filesystem::create_directories(g_root + "/small");
+    std::vector<char> archive(16, 0);
+    std::copy_n("PAK\0V11\0", 8, archive.begin());
+    std::vector<std::pair<uint32_t, uint32_t>> places;
+    for (int i = 0; i < kSmallFiles; ++i) {
+        std::vector<char> bytes(SmallSize(i));
+        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char(k * 31 + size_t(i));
+        FILE* f = std::fopen((g_root + "/small/" + SmallName(i)).c_str(), "wb");
+        if (!f) return false;
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (std::fclose(f) != 0 || !ok) return false;
+        places.emplace_back(uint32_t(archive.size()), uint32_t(bytes.size()));
+        archive.insert(archive.end(), bytes.begin(), bytes.end());
+    }
+    const size_t directory = archive.size();
+    archive.resize(directory + 4);
+    Put32(archive, directory, kSmallFiles);
+    for (int i = 0; i < kSmallFiles; ++i) {
+        const std::string name = SmallName(i);
+        size_t at = archive.size();
+        archive.resize(at + name.size() + 1 + 16, 0);
+        std::copy(name.begin(), name.end(), archive.begin() + at);
+        Put32(archive, at + name.size() + 1, places[size_t(i)].first);
+        Put32(archive, at + name.size() + 5, places[size_t(i)].second);
+    }
+    Put32(archive, 8, uint32_t(directory));
+    Put32(archive, 12, uint32_t(archive.size()));
+    FILE* f = std::fopen((g_root + "/smallpak.pak").c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(archive.data(), 1, archive.size(), f) == archive.size();
+    prepared = std::fclose(f) == 0 && ok ? 1 : 0;
+    return prepared == 1;
+}
+
+void BM_SmallFiles(benchmark::State& state) {
+    if (!PrepareSmallFiles()) return state.SkipWithError("cannot write the small files");
+    std::vector<std::string> native, folder, packed;
+    for (int i = 0; i < kSmallFiles; ++i) {
+        native.push_back(g_root + "/small/" + SmallName(i));
+        folder.push_back("res://small/" + SmallName(i));
+        packed.push_back("res://smallpak/" + SmallName(i));
+    }
+    std::vector<char> buffer(16 * 1024);
+    double totals[3] = {};
+    size_t expected = 0;
+    for (int i = 0; i < kSmallFiles; ++i) expected += SmallSize(i);
+    for (auto _ : state) {
+        for (int way = 0; way < 3; ++way) {
+            auto start = std::chrono::steady_clock::now();
+            size_t read = 0;
+            for (int i = 0; i < kSmallFiles; ++i) {
+                if (way == 0) {
+                    FILE* f = std::fopen(native[size_t(i)].c_str(), "rb");
+                    while (size_t got = std::fread(buffer.data(), 1, buffer.size(), f)) read += got;
+                    std::fclose(f);
+                } else {
+                    BX_FileHandle* handle =
+                        BX_FileSystem_OpenFile((way == 1 ? folder : packed)[size_t(i)].c_str(), "r");
+                    while (int got = BX_FileSystem_ReadFile(buffer.data(), int(buffer.size()), handle))
+                        read += size_t(got);
+                    BX_FileSystem_CloseFile(handle);
+                }
+            }
+            totals[way] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (read != expected) state.SkipWithError("short read");
+        }
+    }
+    for (int way = 0; way < 3; ++way) g_small_seconds[way] = totals[way] / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSmallFiles * 3);
+}
+
 void BM_ListArchive(benchmark::State& state) {
     const int entries = int(state.range(0));
     if (!PrepareListing(entries)) return state.SkipWithError("cannot write the archive");
     const std::string folder = "res://list" + std::to_string(entries);
+    // The first listing also reads the archive's directory: list once before timing.
+    BXI_DestroyStringList(BX_FileSystem_FindFiles(folder.c_str(), "*", true));
     double total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -153,6 +246,7 @@ void BM_ListArchive(benchmark::State& state) {
 BENCHMARK(BM_Fread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ApiFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ApiArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ListArchive)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 }  // namespace
@@ -164,6 +258,11 @@ int main(int argc, char** argv) {
     if (g_seconds[0] > 0 && g_seconds[1] > 0 && g_seconds[2] > 0) {
         std::printf("File read, fread time / API time: folder %.2f, archive %.2f (fread %.1f ms, %zu MiB)\n",
                     g_seconds[0] / g_seconds[1], g_seconds[0] / g_seconds[2], g_seconds[0] * 1000, kFileBytes >> 20);
+    }
+    if (g_small_seconds[0] > 0 && g_small_seconds[1] > 0 && g_small_seconds[2] > 0) {
+        std::printf("Small files (%d of 1-16 KiB), fread time / API time: folder %.2f, archive %.2f (fread %.1f ms)\n",
+                    kSmallFiles, g_small_seconds[0] / g_small_seconds[1], g_small_seconds[0] / g_small_seconds[2],
+                    g_small_seconds[0] * 1000);
     }
     if (g_list_seconds_per_entry[0] > 0 && g_list_seconds_per_entry[1] > 0) {
         std::printf("Archive listing, time per entry: 5k %.0f ns, 40k %.0f ns, ratio 40k/5k %.2f\n",

@@ -141,8 +141,9 @@ PAKEntry* PAKSystem::FindEntry(PAKArchive* archive, const char* path) {
 PAKArchive* PAKSystem::GetArchive(BXScheme scheme, const char* archive_path) {
     if (!archive_path || !*archive_path) return nullptr;
     if (PAKArchive* registered = FindArchive(archive_path)) return registered;
+    // Opening answers what a look for the file first would (an archive is never served from
+    // another archive, and no folder opens), with one lookup of a missing archive, not two.
     BXString path(archive_path);
-    if (!FileExists(scheme, path)) return nullptr;
     File* file = Open(scheme, path, OPEN_READ);
     if (!file) return nullptr;
     PAKArchive* archive = ReadPAK(file, archive_path);

@@ -1,6 +1,7 @@
 #include "filesystem/posix_system.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "filesystem/posix_file.h"
@@ -60,6 +61,7 @@ bool POSIXSystem::Close(File* file) {
     if (file->flags & FILE_IN_PAK) return PAKSystem::Close(file);
     auto* native = static_cast<POSIXFile*>(file);
     if (native->stream) std::fclose(native->stream);
+    std::free(native->buffer);  // only once the stream that used it is closed
     delete native;
     return true;
 }
@@ -71,15 +73,19 @@ File* POSIXSystem::Open(BXScheme scheme, const BXString& path, int mode) {
     }
     static const char* const kModes[] = {"ab", "rb", "wb"};
     if (mode < OPEN_APPEND || mode > OPEN_WRITE) return nullptr;
-    int64_t size = 0;
-    if (mode != OPEN_WRITE) {
-        BXNativeFileStatus status;
-        if (BXI_NativeStat(path.text, &status)) size = status.size;
-        if (size > INT32_MAX) return nullptr;
-    }
-    FILE* stream = BXI_NativeOpenFile(path.text, kModes[mode]);
+    // The size comes from the open file: one lookup of the path, not a stat before the open.
+    BXNativeFileStatus status;
+    FILE* stream = BXI_NativeOpenFileWithStatus(path.text, kModes[mode], &status);
     if (!stream) return nullptr;
+    int64_t size = mode == OPEN_WRITE ? 0 : status.size;
+    if (size > INT32_MAX) {
+        std::fclose(stream);
+        return nullptr;
+    }
     auto* file = new POSIXFile(stream);
+    // A buffer of our own spares the C library its own look at the file on the first read.
+    file->buffer = static_cast<char*>(std::malloc(POSIXFile::kBufferBytes));
+    if (file->buffer) std::setvbuf(stream, file->buffer, _IOFBF, POSIXFile::kBufferBytes);
     file->size = static_cast<int32_t>(size);
     file->flags = 0;
     file->scheme = scheme;

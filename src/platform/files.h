@@ -47,3 +47,7 @@ using BXFolderVisitor = void (*)(void* context, const char* name, bool is_folder
 // Calls visit for every entry of folder (which ends with '/') whose name matches pattern.
 // False when the folder cannot be listed.
 bool BXI_NativeListFolder(const char* folder, const char* pattern, BXFolderVisitor visit, void* context);
+
+// fopen of a file with the status of the open file (fstat), so that one lookup of the path
+// serves both; never a stream on a folder. status may be null.
+FILE* BXI_NativeOpenFileWithStatus(const char* path, const char* mode, BXNativeFileStatus* status);

@@ -100,3 +100,24 @@ bool BXI_NativeListFolder(const char* folder, const char* pattern, BXFolderVisit
     for (const std::string& name : names) visit(context, name.c_str(), BXI_NativeIsFolder((folder + name).c_str()));
     return true;
 }
+
+FILE* BXI_NativeOpenFileWithStatus(const char* path, const char* mode, BXNativeFileStatus* status) {
+    if (!path || !mode) return nullptr;
+    FILE* stream = std::fopen(path, mode);
+    if (!stream) return nullptr;
+    struct stat info;
+    // glibc opens folders for reading; Windows never does.
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    if (status) {
+        status->size = info.st_size;
+        status->change_time = info.st_ctime;
+        status->modification_time = info.st_mtime;
+        status->access_time = info.st_atime;
+        status->is_folder = false;
+        status->is_regular = S_ISREG(info.st_mode);
+    }
+    return stream;
+}

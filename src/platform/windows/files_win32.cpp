@@ -74,3 +74,23 @@ bool BXI_NativeListFolder(const char* folder, const char* pattern, BXFolderVisit
     FindClose(search);
     return true;
 }
+
+FILE* BXI_NativeOpenFileWithStatus(const char* path, const char* mode, BXNativeFileStatus* status) {
+    if (!path || !mode) return nullptr;
+    FILE* stream = std::fopen(path, mode);
+    if (!stream) return nullptr;
+    struct _stat64 info;
+    if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    if (status) {
+        status->size = info.st_size;
+        status->change_time = info.st_ctime;
+        status->modification_time = info.st_mtime;
+        status->access_time = info.st_atime;
+        status->is_folder = false;
+        status->is_regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    }
+    return stream;
+}
