@@ -1,17 +1,18 @@
 // Loading a DataManager database against pugixml's DOM of the same document: load time in
-// this process (the two taking turns), and peak memory measured from the process itself
+// this process (the two taking turns, on warm memory), and peak memory measured from the process itself
 // (each load in a child process of its own, its peak resident size from /proc above what it
 // had before the load). The database is built from the real XML files Debian installs: each
 // file becomes an array, each of its elements a node with the element's attributes. Prints
 // the ratios to pugixml (lower is better; goal at most 1.5 for both).
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <pugixml.hpp>
@@ -129,12 +130,18 @@ long ProcKilobytes(const char* field) {
 // ("--peak engine|pugixml <file>"): the larger of the kernel's high-water mark and the size
 // while the load's data is alive, above the size with the document read.
 long MeasurePeak(const char* which, const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string text(size_t(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(&text[0], std::streamsize(text.size()));
     long before = ProcKilobytes("VmRSS:");
     long live = 0;
     g_live_kilobytes = &live;
+    Clock::time_point start = Clock::now();
     Counts counts = std::strcmp(which, "engine") == 0 ? LoadEngine(text) : LoadPugixml(text);
+    if (std::getenv("BRAXO_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%s: %.0f ms in a fresh process\n", which,
+                     std::chrono::duration<double>(Clock::now() - start).count() * 1000);
     long peak = ProcKilobytes("VmHWM:");
     if (live > peak) peak = live;
     return counts.nodes > 0 ? peak - before : -1;
@@ -182,7 +189,13 @@ int main(int argc, char** argv) {
 
     const long peak_engine = PeakKilobytes("engine", path);
     const long peak_pugi = PeakKilobytes("pugixml", path);
-    std::remove(path.c_str());
+    if (!std::getenv("BRAXO_BENCH_KEEP_DATABASE")) std::remove(path.c_str());
+    // First touches of fresh pages are slow on these machines: for the timed loads, keep freed
+    // memory in the heap so that both loaders work on warm memory after their first run.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    LoadEngine(text);
+    LoadPugixml(text);
     double seconds[2] = {};
     const int kRounds = 5;
     for (int round = 0; round < kRounds; ++round) {

@@ -9,6 +9,9 @@
 // - Ownership runs down the tree: a database deletes its arrays, an array its nodes and the
 //   names and values of its attributes, a node its id and its attributes. DMAttribute is a
 //   plain record (BXArray copies it); its owner frees its strings.
+// - The strings of nodes read from XML live in the database's string pool, marked as pooled:
+//   they are never freed one by one, and a pooled string that is replaced is simply left
+//   behind. Each attribute name is kept once per load. The pool goes with the arrays.
 // - The list is guarded by the named lock "DATAMAN", held only to look up, add or remove. A
 //   database is loaded outside the lock by the thread that listed it; other threads asking for
 //   it meanwhile wait until that load has finished. Nothing else is locked: users of one
@@ -29,10 +32,33 @@ class XMLReader;
 class DMArray;
 class DMDatabase;
 
+// Strings copied one after another into large blocks and freed together.
+class DMStringPool {
+public:
+    DMStringPool() = default;
+    ~DMStringPool();
+    DMStringPool(const DMStringPool&) = delete;
+    DMStringPool& operator=(const DMStringPool&) = delete;
+
+    // A zero-terminated copy of length bytes; null when memory is short.
+    char* Copy(const char* text, size_t length);
+    void Clear();
+
+private:
+    struct Block {
+        Block* next;
+    };
+    Block* blocks_ = nullptr;
+    char* cursor_ = nullptr;
+    size_t left_ = 0;
+};
+
 struct DMAttribute {
-    char* name = nullptr;  // malloc'd
+    char* name = nullptr;  // malloc'd, or in the database's pool
     uint32_t name_hash = 0;
-    char* value = nullptr;  // malloc'd
+    bool name_pooled = false;
+    bool value_pooled = false;
+    char* value = nullptr;  // malloc'd, or in the database's pool
 
     // Copies the name and keeps its hash; a null name does nothing.
     void SetName(const char* new_name);
@@ -64,6 +90,13 @@ public:
     const char* GetAttributeName(int index) const;
     // Appends an attribute whatever the names already present (loading keeps duplicates).
     void AddAttribute(const char* name, const char* value);
+
+    // For the XML loader: an id and attributes whose strings live in the database's pool.
+    void SetPooledId(char* pooled_id);
+    void AddPooledAttribute(char* pooled_name, uint32_t name_hash, char* pooled_value);
+
+private:
+    bool id_pooled_ = false;
 };
 
 class DMArray {
@@ -115,7 +148,10 @@ public:
     // the new one is complete.
     bool SaveToFile(bool scrambled);
 
+    // Deletes the arrays and the string pool of their nodes.
     void DeleteArrays();
+
+    DMStringPool pool;  // strings of the nodes read from XML
 
     // The load gate of the database list (see the rules above).
     void MarkLoading();

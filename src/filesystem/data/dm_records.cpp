@@ -43,38 +43,106 @@ bool EndsWithIgnoringCase(const char* text, int length, const char* ending) {
 
 }  // namespace
 
+DMStringPool::~DMStringPool() { Clear(); }
+
+char* DMStringPool::Copy(const char* text, size_t length) {
+    constexpr size_t kBlockBytes = 64 * 1024;
+    const size_t needed = length + 1;
+    if (needed > left_) {
+        // A long string gets a block of its own; the current block stays in use.
+        const bool own = needed > kBlockBytes / 4;
+        const size_t size = own ? needed : kBlockBytes;
+        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+        if (!block) return nullptr;
+        char* data = reinterpret_cast<char*>(block + 1);
+        if (own) {
+            block->next = blocks_ ? blocks_->next : nullptr;
+            if (blocks_) {
+                blocks_->next = block;
+            } else {
+                blocks_ = block;
+            }
+            std::memcpy(data, text, length);
+            data[length] = 0;
+            return data;
+        }
+        block->next = blocks_;
+        blocks_ = block;
+        cursor_ = data;
+        left_ = size;
+    }
+    char* copy = cursor_;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    cursor_ += needed;
+    left_ -= needed;
+    return copy;
+}
+
+void DMStringPool::Clear() {
+    while (blocks_) {
+        Block* next = blocks_->next;
+        std::free(blocks_);
+        blocks_ = next;
+    }
+    cursor_ = nullptr;
+    left_ = 0;
+}
+
 void DMAttribute::SetName(const char* new_name) {
     if (!new_name) return;
-    std::free(name);
+    if (!name_pooled) std::free(name);
     name = Copy(new_name);
+    name_pooled = false;
     name_hash = BXI_HashString(name);
 }
 
 void DMAttribute::SetValue(const char* new_value) {
     if (!new_value) return;
-    std::free(value);
+    if (!value_pooled) std::free(value);
     value = Copy(new_value);
+    value_pooled = false;
 }
 
 void DMAttribute::Free() {
-    std::free(name);
-    std::free(value);
+    if (!name_pooled) std::free(name);
+    if (!value_pooled) std::free(value);
     name = nullptr;
     value = nullptr;
     name_hash = 0;
+    name_pooled = false;
+    value_pooled = false;
 }
 
 DMNode::DMNode(const char* node_id) { SetId(node_id); }
 
 DMNode::~DMNode() {
-    std::free(id);
+    if (!id_pooled_) std::free(id);
     FreeAttributes(attributes);
 }
 
 void DMNode::SetId(const char* node_id) {
-    std::free(id);
+    if (!id_pooled_) std::free(id);
+    id_pooled_ = false;
     id = node_id ? Copy(node_id) : nullptr;
     id_hash = id ? BXI_HashString(id) : 0;
+}
+
+void DMNode::SetPooledId(char* pooled_id) {
+    if (!id_pooled_) std::free(id);
+    id_pooled_ = pooled_id != nullptr;
+    id = pooled_id;
+    id_hash = id ? BXI_HashString(id) : 0;
+}
+
+void DMNode::AddPooledAttribute(char* pooled_name, uint32_t name_hash, char* pooled_value) {
+    DMAttribute attribute;
+    attribute.name = pooled_name;
+    attribute.name_hash = name_hash;
+    attribute.name_pooled = true;
+    attribute.value = pooled_value;
+    attribute.value_pooled = true;
+    attributes.Push(attribute);
 }
 
 const char* DMNode::GetValue(const char* name) const {
@@ -170,7 +238,10 @@ void DMDatabase::SetName(const char* database_name) {
     name_hash = BXI_HashString(name);
 }
 
-void DMDatabase::DeleteArrays() { arrays.DeleteAll(); }
+void DMDatabase::DeleteArrays() {
+    arrays.DeleteAll();
+    pool.Clear();
+}
 
 DMArray* DMDatabase::FindArray(const char* array_id) const {
     if (!array_id) return nullptr;

@@ -2,8 +2,11 @@
 // checks syntax; this checks the root/array/node structure. Any failure after the root leaves
 // the database without arrays.
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/report.h"
+#include "base/util/string_map.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/data/xml_reader.h"
 
@@ -19,6 +22,47 @@ const char* LastId(const XMLBlock* block) {
     for (int i = 0; i < block->count; ++i)
         if (std::strcmp(block->names[i], "id") == 0) id = block->values[i];
     return id;
+}
+
+// Copies node strings into the database's pool, each attribute name once per load.
+class PooledStrings {
+public:
+    explicit PooledStrings(DMStringPool& pool) : pool_(pool) {}
+
+    char* Text(const char* text) { return text ? pool_.Copy(text, std::strlen(text)) : nullptr; }
+
+    // The pooled copy of a name and its hash; false when memory is short.
+    bool Name(const char* name, char** pooled, uint32_t* hash) {
+        auto found = names_.find(std::string_view(name));
+        if (found != names_.end()) {
+            *pooled = found->second.first;
+            *hash = found->second.second;
+            return true;
+        }
+        char* copy = Text(name);
+        if (!copy) return false;
+        *pooled = copy;
+        *hash = BXI_HashString(copy);
+        names_.emplace(std::string_view(copy), std::make_pair(copy, *hash));
+        return true;
+    }
+
+private:
+    DMStringPool& pool_;
+    std::unordered_map<std::string_view, std::pair<char*, uint32_t>> names_;
+};
+
+// Appends an attribute with pooled strings, or with its own copies when the pool is short
+// of memory.
+void AddLoadedAttribute(DMNode* node, PooledStrings& strings, const char* name, const char* value) {
+    char* pooled_name = nullptr;
+    uint32_t hash = 0;
+    char* pooled_value = strings.Text(value);
+    if (pooled_value && strings.Name(name, &pooled_name, &hash)) {
+        node->AddPooledAttribute(pooled_name, hash, pooled_value);
+    } else {
+        node->AddAttribute(name, value);
+    }
 }
 
 }  // namespace
@@ -49,6 +93,7 @@ bool DMDatabase::ReadXMLBlocks(XMLReader* reader) {
         return false;
     };
     int node_count = 0;
+    PooledStrings strings(pool);
     while (reader->position < reader->length) {
         block = reader->ReadNextBlock();
         if (!block) break;
@@ -103,11 +148,20 @@ bool DMDatabase::ReadXMLBlocks(XMLReader* reader) {
                 continue;
             }
 
-            DMNode* node = new DMNode(LastId(item));
+            DMNode* node = new DMNode(nullptr);
+            const char* id = LastId(item);
+            char* pooled_id = strings.Text(id);
+            if (pooled_id) {
+                node->SetPooledId(pooled_id);
+            } else {
+                node->SetId(id);
+            }
             node->owner = array;
             array->nodes.Push(node);
             ++node_count;
-            for (int i = 0; i < item->count; ++i) node->AddAttribute(item->names[i], item->values[i]);
+            // Exactly the room the node needs: most nodes never grow after loading.
+            node->attributes.Reserve(item->count);
+            for (int i = 0; i < item->count; ++i) AddLoadedAttribute(node, strings, item->names[i], item->values[i]);
             bool open = !item->closing;
 
             // The reader reuses its block: item is not valid past this read.
@@ -118,7 +172,7 @@ bool DMDatabase::ReadXMLBlocks(XMLReader* reader) {
                 return fail();
             }
             if (!next->name) {
-                node->AddAttribute(next->names[0], next->values[0]);  // "DATA" or "CDATA"
+                AddLoadedAttribute(node, strings, next->names[0], next->values[0]);  // "DATA" or "CDATA"
                 reader->ReadNextBlock();                               // the node's end tag
                 continue;
             }
