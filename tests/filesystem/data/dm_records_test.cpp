@@ -5,6 +5,7 @@
 
 #include "data_test_env.h"
 #include "filesystem/data/data_manager.h"
+#include "filesystem/data/xml_reader.h"
 
 namespace {
 
@@ -50,6 +51,42 @@ TEST(DataManagerRecords, FindsAndChangesValues) {
     node->SetValue("id", "renamed");
     EXPECT_EQ(array->FindNode("renamed"), node);
     EXPECT_EQ(array->FindNode("n1"), nullptr);
+}
+
+// Loaded nodes keep their strings in the database's pool; every change on them (and a second
+// load into the same database) works as on built nodes, with nothing freed twice or leaked.
+TEST(DataManagerRecords, LoadedNodesChangeLikeBuiltOnes) {
+    const std::string document =
+        "<?xml version=\"1.0\"?><root><array id=\"a\"><node id=\"n\" v=\"1\" w=\"2\">text</node>"
+        "<node id=\"m\" v=\"3\"/></array></root>";
+    DMDatabase database("FromMem");
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        database.DeleteArrays();
+        XMLReader reader;
+        ASSERT_TRUE(reader.OpenText(document.data(), int(document.size())) && database.ReadXMLBlocks(&reader));
+        DMArray* array = database.FindArray("a");
+        ASSERT_NE(array, nullptr);
+        DMNode* n = array->FindNode("n");
+        DMNode* m = array->FindNode("m");
+        ASSERT_TRUE(n && m);
+        EXPECT_STREQ(n->GetValue("DATA"), "text");
+        // Both nodes share the loaded name "v"; changing one leaves the other.
+        EXPECT_EQ(n->attributes[1].name, m->attributes[1].name);
+        n->SetValue("v", "changed");
+        n->attributes[2].SetName("renamed");
+        n->SetValue("id", "n2");
+        n->AddAttribute("x", "added");
+        EXPECT_STREQ(m->GetValue("v"), "3");
+        EXPECT_STREQ(array->GetNodeValue("n2", "v"), "changed");
+        EXPECT_STREQ(n->GetValue("renamed"), "2");
+        EXPECT_EQ(n->GetValue("w"), nullptr);
+        EXPECT_STREQ(n->GetValue("x"), "added");
+        m->SetId(nullptr);
+        EXPECT_EQ(array->FindNode("m"), nullptr);
+        EXPECT_EQ(DescribeDatabase(database, true),
+                  "array a\n  node n2 id=n2 v=changed renamed=2 DATA=text x=added\n  node  id=m v=3\n");
+    }
 }
 
 TEST(DataManagerRecords, NamesAndHashes) {
