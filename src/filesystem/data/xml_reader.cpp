@@ -377,7 +377,13 @@ char* XMLReader::ReadToken(XMLBlock* into) {
                 }
             }
             int keep = run < kTokenLimit - n ? run : kTokenLimit - n;
-            if (keep > 0) std::memcpy(token + n, text + position, static_cast<size_t>(keep));
+            if (keep <= 32 && n + 32 <= BX_XML_TOKEN_BUFFER_SIZE && position + 32 <= length + 1) {
+                // Most runs are short names and values: one fixed-size copy, whose extra bytes
+                // land past the token's end and are overwritten or ignored.
+                std::memcpy(token + n, text + position, 32);
+            } else if (keep > 0) {
+                std::memcpy(token + n, text + position, static_cast<size_t>(keep));
+            }
             n += keep;
             position = run_end;
             continue;
@@ -515,7 +521,16 @@ bool XMLReader::ReadAttributes(char* p) {
             return false;
         }
         char* value = ++p;
-        while (*p && !(*p == '"' && !IsEscapedQuote(value - 1, p))) ++p;
+        for (;;) {
+            char* quote = std::strchr(p, '"');
+            if (!quote) {
+                p += std::strlen(p);
+                break;
+            }
+            p = quote;
+            if (!IsEscapedQuote(value - 1, p)) break;
+            ++p;
+        }
         char after = *p;
         *p = 0;
         DecodeValue(value);
