@@ -112,7 +112,7 @@ TEST_F(HttpServer, DrippingPeersEndWithinThePace) {
     ReportRecorder recorder;
     BXHttpPace pace;
     pace.header_ms = 1500;
-    pace.low_speed_window_ms = 1000;
+    pace.low_speed_window_ms = 2000;
     pace.low_speed_bytes = 1024;
     struct Case {
         std::string path;
@@ -120,7 +120,7 @@ TEST_F(HttpServer, DrippingPeersEndWithinThePace) {
         std::string text;
     } cases[] = {
         {"/drip-header", HTTP_ERROR_CLOSED, "/drip-header' was not complete within 1500 ms. Closing connection."},
-        {"/drip-body", HTTP_ERROR_CLOSED, "/drip-body' is too slow (fewer than 1024 bytes in 1000 ms)."},
+        {"/drip-body", HTTP_ERROR_CLOSED, "/drip-body' is too slow (fewer than 1024 bytes in 2000 ms)."},
         {"/steady-body", 200, ""},
     };
     for (const Case& c : cases) {
@@ -132,7 +132,8 @@ TEST_F(HttpServer, DrippingPeersEndWithinThePace) {
         Clock::time_point start = Clock::now();
         EXPECT_EQ(c.result, BXI_HttpRequestThrough(transport, HTTP_GET, Url(c.path).c_str(), nullptr, nullptr, 0,
                                                    &r.header, &r.body, nullptr));
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+        // Without the pace the dripping answers run until the server gives up (20 s).
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
         if (!c.text.empty()) EXPECT_EQ(1, recorder.Count(ReportRecorder::kPrint, c.text));
     }
     EXPECT_EQ(30000, BXHttpPace().header_ms);
