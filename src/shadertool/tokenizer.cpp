@@ -1,5 +1,6 @@
 #include "shadertool/tokenizer.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,7 +92,7 @@ int Tokenizer::ReadChar() {
     ++cursor.column;
     if (c == '\t') ++cursor.tabCount;
     if (c == '\n') {
-        ++cursor.line;
+        if (cursor.line < INT32_MAX) ++cursor.line;  // a marker may have set any number
         cursor.column = 1;
         cursor.tabCount = 0;
     }
@@ -103,7 +104,7 @@ void Tokenizer::StepBack() {
     const char* text = cursor.text->text;
     char c = text[--cursor.position];
     if (c == '\n') {
-        --cursor.line;
+        if (cursor.line > INT32_MIN) --cursor.line;
         int start = cursor.position;
         int tabs = 0;
         while (start > 0 && text[start - 1] != '\n') {

@@ -13,6 +13,7 @@
 //   owns the stripped copy): the caller's text must outlive the scan.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "base/util/strings.h"
@@ -121,7 +122,10 @@ protected:
     // The next character (0-255), or -1 at the end of the text.
     int ReadChar();
     void StepBack();
-    int ShownColumn() const { return cursor.column + 3 * cursor.tabCount; }
+    int ShownColumn() const {
+        int64_t shown = static_cast<int64_t>(cursor.column) + 3 * static_cast<int64_t>(cursor.tabCount);
+        return shown > INT32_MAX ? INT32_MAX : static_cast<int>(shown);
+    }
     void AppendChar(Token& token, int c);
 
 private:
