@@ -144,19 +144,32 @@ void Tokenizer::NextToken(Token& token) {
         token.line = tokenLine;
         int c = ReadChar();
         if (c == '\t' || c == '\n' || c == ' ') continue;
-        if (c == '"') return ScanString(token);
-        if (IsDigit(c)) return ScanNumber(token, c);
         if (c == '@') {
             if (ReadChar() == 'f') ReadFileMarker();
             continue;
         }
-        if (IsLetter(c) || c == '_') return ScanIdentifier(token, c);
-        if (c == '.' && cursor.position < cursor.length && IsDigit(static_cast<unsigned char>(cursor.text->text[cursor.position]))) {
-            token.code = TOKEN_FLOAT_CONSTANT;
-            return ScanFloat(token, c);
-        }
-        return ScanOperator(token, c);
+        return ScanFrom(token, c);
     }
+}
+
+void Tokenizer::ScanFrom(Token& token, int c) {
+    if (c == '"') return ScanString(token);
+    if (IsDigit(c)) return ScanNumber(token, c);
+    if (IsLetter(c) || c == '_') return ScanIdentifier(token, c);
+    if (c == '.' && cursor.position < cursor.length && IsDigit(static_cast<unsigned char>(cursor.text->text[cursor.position]))) {
+        token.code = TOKEN_FLOAT_CONSTANT;
+        return ScanFloat(token, c);
+    }
+    return ScanOperator(token, c);
+}
+
+void Tokenizer::MoveBackToLineStart(int32_t position) {
+    if (!cursor.text || position < 0 || position > cursor.position) return;
+    for (int32_t i = position; i < cursor.position; ++i)
+        if (cursor.text->text[i] == '\n' && cursor.line > INT32_MIN) --cursor.line;
+    cursor.position = position;
+    cursor.column = 1;
+    cursor.tabCount = 0;
 }
 
 void Tokenizer::ScanString(Token& token) {

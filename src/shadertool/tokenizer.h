@@ -127,6 +127,12 @@ protected:
         return shown > INT32_MAX ? INT32_MAX : static_cast<int>(shown);
     }
     void AppendChar(Token& token, int c);
+    // Scans the token that begins with c (not a blank and not '@').
+    void ScanFrom(Token& token, int c);
+    // After "@f": switches file name and line.
+    void ReadFileMarker();
+    // Moves the cursor back to an earlier position at the start of a line.
+    void MoveBackToLineStart(int32_t position);
 
 private:
     void ScanString(Token& token);
@@ -134,7 +140,6 @@ private:
     void ScanFloat(Token& token, int c);
     void ScanIdentifier(Token& token, int first);
     void ScanOperator(Token& token, int c);
-    void ReadFileMarker();
 };
 
 // The text with comments replaced by blanks, lines kept and carriage returns dropped.
