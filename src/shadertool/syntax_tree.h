@@ -105,6 +105,7 @@ struct SyntaxNode {
     int32_t column = 0;
     int32_t line = 0;
     uint32_t nodeClass;
+    int32_t depth = 1;  // 1 + the deepest child or operand, kept as the tree is built
 
     explicit SyntaxNode(uint32_t nodeClass) : nodeClass(nodeClass) {}
     virtual ~SyntaxNode() = default;
