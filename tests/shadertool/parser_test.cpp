@@ -160,6 +160,15 @@ TEST_F(ParserTest, ScopesAndSymbols) {
     ASSERT_NE(context_.FindFunctionEntry("sampleTexture,t2,f2"), nullptr) << "stage built-ins are registered";
 }
 
+TEST_F(ParserTest, ArraySizesReadLiteralsInTheirBase) {
+    ASSERT_TRUE(Parse("float a[0x10]; float b[010]; float c[7]; float d[99999999999];")) << Log();
+    const int32_t sizes[] = {16, 8, 7, INT32_MAX};
+    for (int i = 0; i < 4; ++i) {
+        auto* declaration = static_cast<const ListNode*>(context_.root->children[i]);
+        EXPECT_EQ(declaration->type.arraySize, sizes[i]) << i;
+    }
+}
+
 TEST_F(ParserTest, SyntaxErrors) {
     struct Case {
         const char* code;
