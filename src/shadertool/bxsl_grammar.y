@@ -66,14 +66,14 @@ primary_expression
 postfix_expression
     : primary_expression
     | postfix_expression BXSL_LEFT_BRACKET integer_expression BXSL_RIGHT_BRACKET
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_INDEX, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckIndexing(pc->NewOperatorNode(OPERATOR_INDEX, $2.index), $1.node, $3.node)); }
     | function_call
     | postfix_expression BXSL_PERIOD BXSL_IDENTIFIER
-        { $$ = Node(pc->SetMember(pc->NewOperatorNode(OPERATOR_MEMBER, $2.index), $1.node, $3.index)); }
+        { $$ = Node(pc->CheckMemberAccess(pc->NewOperatorNode(OPERATOR_MEMBER, $2.index), $1.node, $3.index)); }
     | postfix_expression BXSL_INCREASE_OP
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_POSTFIX_INCREMENT, $2.index), $1.node, nullptr)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_POSTFIX_INCREMENT, $2.index), $1.node, nullptr)); }
     | postfix_expression BXSL_DECREASE_OP
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_POSTFIX_DECREMENT, $2.index), $1.node, nullptr)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_POSTFIX_DECREMENT, $2.index), $1.node, nullptr)); }
     ;
 
 integer_expression
@@ -81,7 +81,7 @@ integer_expression
     ;
 
 function_call
-    : function_call_or_method
+    : function_call_or_method { $$ = Node(pc->FinishCall(static_cast<CallNode*>($1.node))); }
     ;
 
 function_call_or_method
@@ -116,11 +116,11 @@ function_identifier
 unary_expression
     : postfix_expression
     | BXSL_INCREASE_OP unary_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_PREFIX_INCREMENT, $1.index), $2.node, nullptr)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_PREFIX_INCREMENT, $1.index), $2.node, nullptr)); }
     | BXSL_DECREASE_OP unary_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_PREFIX_DECREMENT, $1.index), $2.node, nullptr)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_PREFIX_DECREMENT, $1.index), $2.node, nullptr)); }
     | unary_operator unary_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode($1.kind, $1.index), $2.node, nullptr)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode($1.kind, $1.index), $2.node, nullptr)); }
     ;
 
 unary_operator
@@ -133,92 +133,92 @@ unary_operator
 multiplicative_expression
     : unary_expression
     | multiplicative_expression BXSL_ASTERISK unary_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_MULTIPLY, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_MULTIPLY, $2.index), $1.node, $3.node)); }
     | multiplicative_expression BXSL_SLASH unary_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_DIVIDE, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_DIVIDE, $2.index), $1.node, $3.node)); }
     | multiplicative_expression BXSL_PERCENT unary_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_MODULO, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_MODULO, $2.index), $1.node, $3.node)); }
     ;
 
 additive_expression
     : multiplicative_expression
     | additive_expression BXSL_PLUS multiplicative_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_ADD, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_ADD, $2.index), $1.node, $3.node)); }
     | additive_expression BXSL_DASH multiplicative_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_SUBTRACT, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_SUBTRACT, $2.index), $1.node, $3.node)); }
     ;
 
 shift_expression
     : additive_expression
     | shift_expression BXSL_LEFT_SHIFT_OP additive_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_LEFT_SHIFT, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_LEFT_SHIFT, $2.index), $1.node, $3.node)); }
     | shift_expression BXSL_RIGHT_SHIFT_OP additive_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_RIGHT_SHIFT, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_RIGHT_SHIFT, $2.index), $1.node, $3.node)); }
     ;
 
 relational_expression
     : shift_expression
     | relational_expression BXSL_LEFT_CHEVRON shift_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_LESS, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_LESS, $2.index), $1.node, $3.node)); }
     | relational_expression BXSL_RIGHT_CHEVRON shift_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_GREATER, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_GREATER, $2.index), $1.node, $3.node)); }
     | relational_expression BXSL_LESS_THAN_EQUAL_OP shift_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_LESS_EQUAL, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_LESS_EQUAL, $2.index), $1.node, $3.node)); }
     | relational_expression BXSL_GREATER_THAN_EQUAL_OP shift_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_GREATER_EQUAL, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_GREATER_EQUAL, $2.index), $1.node, $3.node)); }
     ;
 
 equality_expression
     : relational_expression
     | equality_expression BXSL_EQUAL_OP relational_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_EQUAL, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_EQUAL, $2.index), $1.node, $3.node)); }
     | equality_expression BXSL_NOT_EQUAL_OP relational_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_NOT_EQUAL, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_NOT_EQUAL, $2.index), $1.node, $3.node)); }
     ;
 
 and_expression
     : equality_expression
     | and_expression BXSL_AMPERSAND equality_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_BITWISE_AND, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_BITWISE_AND, $2.index), $1.node, $3.node)); }
     ;
 
 exclusive_or_expression
     : and_expression
     | exclusive_or_expression BXSL_CARET and_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_BITWISE_XOR, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_BITWISE_XOR, $2.index), $1.node, $3.node)); }
     ;
 
 inclusive_or_expression
     : exclusive_or_expression
     | inclusive_or_expression BXSL_VERTICAL_BAR exclusive_or_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_BITWISE_OR, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_BITWISE_OR, $2.index), $1.node, $3.node)); }
     ;
 
 logical_and_expression
     : inclusive_or_expression
     | logical_and_expression BXSL_LOGICAL_AND_OP inclusive_or_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_LOGICAL_AND, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_LOGICAL_AND, $2.index), $1.node, $3.node)); }
     ;
 
 logical_or_expression
     : logical_and_expression
     | logical_or_expression BXSL_LOGICAL_OR_OP logical_and_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_LOGICAL_OR, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_LOGICAL_OR, $2.index), $1.node, $3.node)); }
     ;
 
 conditional_expression
     : logical_or_expression
     | logical_or_expression BXSL_QUESTION expression BXSL_COLON assignment_expression
         {
-            SyntaxNode* alternatives = pc->SetOperands(pc->NewOperatorNode(OPERATOR_ALTERNATIVES, $4.index), $3.node, $5.node);
-            $$ = Node(pc->SetOperands(pc->NewOperatorNode(OPERATOR_CONDITION, $2.index), $1.node, alternatives));
+            SyntaxNode* alternatives = pc->CheckOperator(pc->NewOperatorNode(OPERATOR_ALTERNATIVES, $4.index), $3.node, $5.node);
+            $$ = Node(pc->CheckOperator(pc->NewOperatorNode(OPERATOR_CONDITION, $2.index), $1.node, alternatives));
         }
     ;
 
 assignment_expression
     : conditional_expression
     | unary_expression assignment_operator assignment_expression
-        { $$ = Node(pc->SetOperands(pc->NewOperatorNode($2.kind, $2.index), $1.node, $3.node)); }
+        { $$ = Node(pc->CheckOperator(pc->NewOperatorNode($2.kind, $2.index), $1.node, $3.node)); }
     ;
 
 assignment_operator
@@ -265,6 +265,7 @@ function_header
         {
             FunctionNode* function = pc->NewFunctionNode(NODE_FUNCTION, pc->TokenAt($2.index).text, AT($3.index));
             function->type = ToTypeDescriptor(pc->TypeAt($1.index));
+            pc->CheckFunctionType(function, true);
             $$ = Node(function);
         }
     ;
@@ -281,19 +282,21 @@ parameter_declarator
 
 parameter_declaration
     : type_qualifier parameter_declarator
-        { $$ = $2; static_cast<VariableNode*>($2.node)->type.qualifiers = $1.kind; }
-    | parameter_declarator
+        { $$ = $2; static_cast<VariableNode*>($2.node)->type.qualifiers = $1.kind; pc->CheckFunctionType($$.node, false); }
+    | parameter_declarator { $$ = $1; pc->CheckFunctionType($$.node, false); }
     | type_qualifier parameter_type_specifier
         {
             GrammarType& type = pc->TypeAt($2.index);
             VariableNode* parameter = pc->NewVariableNode(ToTypeDescriptor(type), "", type.column, type.line);
             parameter->type.qualifiers = $1.kind;
             $$ = Node(parameter);
+            pc->CheckFunctionType($$.node, false);
         }
     | parameter_type_specifier
         {
             GrammarType& type = pc->TypeAt($1.index);
             $$ = Node(pc->NewVariableNode(ToTypeDescriptor(type), "", type.column, type.line));
+            pc->CheckFunctionType($$.node, false);
         }
     ;
 
@@ -334,12 +337,14 @@ single_declaration
     | fully_specified_type BXSL_IDENTIFIER array_specifier
         {
             pc->TypeAt($1.index).arraySize = $3.kind;
+            pc->CheckArrayDeclaration($1.index, nullptr, $2.index);
             $$ = Node(pc->AddDeclarator(nullptr, ToTypeDescriptor(pc->TypeAt($1.index)), $2.index, nullptr, -1));
             WITH_INLINE_STRUCT($1.index, $$);
         }
     | fully_specified_type BXSL_IDENTIFIER array_specifier BXSL_EQUAL BXSL_LEFT_BRACE initializer_list BXSL_RIGHT_BRACE
         {
             pc->TypeAt($1.index).arraySize = $3.kind;
+            pc->CheckArrayDeclaration($1.index, $6.node, $2.index);
             $$ = Node(pc->AddDeclarator(nullptr, ToTypeDescriptor(pc->TypeAt($1.index)), $2.index, $6.node, $4.index));
             WITH_INLINE_STRUCT($1.index, $$);
         }
@@ -497,7 +502,7 @@ expression_statement
 
 selection_statement
     : BXSL_IF BXSL_LEFT_PARENTHESIS expression BXSL_RIGHT_PARENTHESIS selection_rest_statement
-        { $$ = Node(pc->NewSelectionNode($3.node, $5.node, $5.node2)); }
+        { pc->CheckCondition($3.node); $$ = Node(pc->NewSelectionNode($3.node, $5.node, $5.node2)); }
     ;
 
 selection_rest_statement
@@ -513,9 +518,9 @@ condition
 
 iteration_statement
     : BXSL_WHILE BXSL_LEFT_PARENTHESIS { pc->PushScope(); } condition BXSL_RIGHT_PARENTHESIS statement_no_new_scope
-        { $$ = Node(pc->NewWhileLoopNode(LOOP_WHILE, $4.node, $6.node)); pc->PopScope(); }
+        { pc->CheckCondition($4.node); $$ = Node(pc->NewWhileLoopNode(LOOP_WHILE, $4.node, $6.node)); pc->PopScope(); }
     | BXSL_DO statement BXSL_WHILE BXSL_LEFT_PARENTHESIS expression BXSL_RIGHT_PARENTHESIS BXSL_SEMICOLON
-        { $$ = Node(pc->NewWhileLoopNode(LOOP_DO_WHILE, $5.node, $2.node)); }
+        { pc->CheckCondition($5.node); $$ = Node(pc->NewWhileLoopNode(LOOP_DO_WHILE, $5.node, $2.node)); }
     | BXSL_FOR BXSL_LEFT_PARENTHESIS { pc->PushScope(); } for_init_statement for_rest_statement BXSL_RIGHT_PARENTHESIS statement_no_new_scope
         { $$ = Node(pc->NewForLoopNode($4.node, $5.node, $5.node2, $7.node)); pc->PopScope(); }
     ;
@@ -526,7 +531,7 @@ for_init_statement
     ;
 
 conditionopt
-    : condition
+    : condition { $$ = $1; pc->CheckCondition($1.node); }
     | %empty { $$ = Node(nullptr); }
     ;
 
@@ -538,9 +543,11 @@ for_rest_statement
 jump_statement
     : BXSL_CONTINUE BXSL_SEMICOLON { $$ = Node(pc->NewJumpNode(CODE_CONTINUE, nullptr, $1.index)); }
     | BXSL_BREAK BXSL_SEMICOLON { $$ = Node(pc->NewJumpNode(CODE_BREAK, nullptr, $1.index)); }
-    | BXSL_RETURN BXSL_SEMICOLON { $$ = Node(pc->NewJumpNode(CODE_RETURN, nullptr, $1.index)); }
-    | BXSL_RETURN expression BXSL_SEMICOLON { $$ = Node(pc->NewJumpNode(CODE_RETURN, $2.node, $1.index)); }
-    | BXSL_DISCARD BXSL_SEMICOLON { $$ = Node(pc->NewJumpNode(CODE_DISCARD, nullptr, $1.index)); }
+    | BXSL_RETURN BXSL_SEMICOLON
+        { JumpNode* jump = pc->NewJumpNode(CODE_RETURN, nullptr, $1.index); pc->CheckReturn(jump); $$ = Node(jump); }
+    | BXSL_RETURN expression BXSL_SEMICOLON
+        { JumpNode* jump = pc->NewJumpNode(CODE_RETURN, $2.node, $1.index); pc->CheckReturn(jump); $$ = Node(jump); }
+    | BXSL_DISCARD BXSL_SEMICOLON { pc->CheckPixelOnly($1.index); $$ = Node(pc->NewJumpNode(CODE_DISCARD, nullptr, $1.index)); }
     ;
 
 translation_unit
@@ -558,7 +565,7 @@ function_definition
     : function_prototype
         { FunctionNode* f = static_cast<FunctionNode*>($1.node); pc->DeclareFunction(f, true); pc->BeginFunctionBody(f); }
       compound_statement_no_new_scope
-        { $$ = $1; pc->AppendChild($1.node, $3.node); pc->EndFunctionBody(); pc->PopScope(); }
+        { $$ = $1; pc->AppendChild($1.node, $3.node); pc->EndFunctionBodyChecked(); pc->PopScope(); }
     ;
 
 %%

@@ -85,6 +85,8 @@ void ParseContext::Reset() {
     structs_.clear();
     structOrder_.clear();
     tokenizer.Reset();
+    unsetOutputs.Clear();
+    returnCount = 0;
     succeeded = true;
     tokens_.clear();
     types_.clear();
@@ -110,7 +112,12 @@ void ParseContext::BeginSource(const ShaderDescription& sourceDescription, const
 
 bool ParseContext::Parse(const ShaderDescription& sourceDescription, const ShaderSource& source) {
     BeginSource(sourceDescription, source);
-    if (ParseBXSL(this) != 0) succeeded = false;
+    if (ParseBXSL(this) != 0) {
+        succeeded = false;
+    } else {
+        CheckFunctionDefinitions();
+        for (int i = 0; i < unsetOutputs.Count(); ++i) ReportError(0, 0, "vertex shader output '%s' is not set.", unsetOutputs[i]);
+    }
     return succeeded;
 }
 
@@ -402,51 +409,59 @@ ListNode* ParseContext::NewStructDeclarationNode(int type) {
     const GrammarType& grammarType = TypeAt(type);
     ListNode* list = NewListNode(CODE_STRUCT_DECLARATION);
     list->type = ToTypeDescriptor(grammarType);
-    if (grammarType.baseType == BASE_TYPE_STRUCT) {
-        if (const auto* members = FindStructMembers(grammarType.name))
-            for (const auto& member : *members) AppendChild(list, NewVariableNode(member.second, member.first.c_str(), 0, 0));
+    const auto* members = grammarType.baseType == BASE_TYPE_STRUCT ? FindStructMembers(grammarType.name) : nullptr;
+    if (!members) {
+        ReportError(tokenizer.tokenColumn, tokenizer.tokenLine, "invalid declaration.");
+    } else if (grammarType.qualifier & QUALIFIER_CONST) {
+        ReportError(tokenizer.tokenColumn, tokenizer.tokenLine, "qualifiers are not allowed in struct declarations.");
+    } else if (currentFunction) {
+        ReportError(tokenizer.tokenColumn, tokenizer.tokenLine, "structs must be declared in global scope.");
+    } else {
+        for (const auto& member : *members) AppendChild(list, NewVariableNode(member.second, member.first.c_str(), 0, 0));
     }
     return list;
 }
 
 SyntaxNode* ParseContext::AddDeclarator(SyntaxNode* list, const TypeDescriptor& type, int nameToken,
                                         SyntaxNode* initializer, int equalToken) {
-    const Token& name = TokenAt(nameToken);
-    VariableNode* variable = NewVariableNode(type, name.text, name.column, name.line);
-    DeclareSymbol(variable);
+    SyntaxNode* node = DeclareVariable(type, nameToken, initializer, equalToken);
     ListNode* declarations = static_cast<ListNode*>(list);
     if (!declarations) {
         declarations = NewListNode(CODE_VARIABLE_DECLARATION);
-        declarations->type = type;
+        const TypeDescriptor* first = node->nodeClass == NODE_VARIABLE ? &static_cast<VariableNode*>(node)->type
+                                                                       : &static_cast<OperatorNode*>(node)->type;
+        if (node->nodeClass == NODE_OPERATOR && static_cast<OperatorNode*>(node)->left)
+            first = &static_cast<VariableNode*>(static_cast<OperatorNode*>(node)->left)->type;
+        declarations->type = *first;
     }
-    if (initializer) {
-        OperatorNode* assign = NewOperatorNode(OPERATOR_ASSIGN, equalToken);
-        assign->flags |= NODE_FLAG_INITIALIZER;
-        SetOperands(assign, variable, initializer);
-        AppendChild(declarations, assign);
-    } else {
-        AppendChild(declarations, variable);
-    }
+    AppendChild(declarations, node);
     return declarations;
 }
 
 void ParseContext::DeclareFunction(FunctionNode* prototype, bool definition) {
     if (!prototype) return;
+    if (definition) prototype->isDefined = true;
     std::string key = GetSignatureKey(*prototype);
     prototype->signatureKey.Set(key.c_str());
-    prototype->isDefined = definition;
+    if (prototype->name.text && !std::strcmp(prototype->name.text, "main") &&
+        (!definition || prototype->type.baseType != BASE_TYPE_VOID || key != "main,"))
+        ReportError(prototype->column, prototype->line, "main() must be defined only and can not have overloads.");
     auto found = functions_.find(key);
     if (found == functions_.end()) {
         functions_.emplace(key, FunctionEntry{prototype, definition, false});
         functionOrder_.push_back(key);
-    } else if (definition && !found->second.defined) {
-        found->second.declaration = prototype;
+    } else if (!definition) {
+        ReportError(prototype->column, prototype->line, "function '%s' already has a declaration.", prototype->name.text);
+    } else {
+        if (found->second.defined)
+            ReportError(prototype->column, prototype->line, "function '%s' already has a definition.", prototype->name.text);
         found->second.defined = true;
     }
 }
 
 void ParseContext::BeginFunctionBody(FunctionNode* function) {
     currentFunction = function;
+    returnCount = 0;
     PushScope();
     if (ListNode* parameters = function ? function->Parameters() : nullptr)
         for (int i = 0; i < parameters->children.Count(); ++i)

@@ -10,8 +10,9 @@
 //   MAX_TREE_DEPTH, end the parse.
 // - No shadowing: a name declared in any open scope cannot be declared again.
 // - Maps iterate in declaration order.
-// - The tree is built and scoped here; expressions carry no resolved types yet and calls are
-//   not resolved against the built-ins.
+// - Every expression is typed as it is reduced: operators against the signature table, calls
+//   against the built-ins and user functions, with int -> float and int -> uint as the only
+//   implicit conversions. The stage structures (input, output, constants) are not declared yet.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,10 @@ struct StructMember {
 };
 
 TypeDescriptor ToTypeDescriptor(const GrammarType& type);
+bool IsImplicitlyConvertible(int32_t targetBase, int32_t sourceBase);
+bool TypesMatch(const TypeDescriptor& target, const TypeDescriptor& source, bool allowConversion, bool allowArrays);
+// Swizzle letters on a vector type: invalid for bad letters; repeated is set when a letter repeats.
+TypeDescriptor SwizzleType(const char* letters, const TypeDescriptor& vector, bool* repeated);
 // The value of an integer literal in the base it is written in, clamped to int32.
 int32_t TokenToInt(const Token& token);
 
@@ -149,9 +154,30 @@ public:
     SyntaxNode* AddDeclarator(SyntaxNode* list, const TypeDescriptor& type, int nameToken, SyntaxNode* initializer,
                               int equalToken);
     void DeclareFunction(FunctionNode* prototype, bool definition);
+    SyntaxNode* DeclareVariable(const TypeDescriptor& type, int nameToken, SyntaxNode* initializer, int equalToken);
     void BeginFunctionBody(FunctionNode* function);
     void EndFunctionBody() { currentFunction = nullptr; }
     void ReportLocalFunction(SyntaxNode* declaration);
+
+    // Semantic checks: typing, conversions, declarations' rules.
+    void CheckFunctionType(SyntaxNode* node, bool isFunction);
+    void EndFunctionBodyChecked();
+    void CheckReturn(JumpNode* jump);
+    void CheckCondition(SyntaxNode* expression);
+    void CheckPixelOnly(int token);
+    void CheckArrayDeclaration(int type, SyntaxNode* list, int nameToken);
+    SyntaxNode* CheckOperator(OperatorNode* node, SyntaxNode* left, SyntaxNode* right);
+    bool ResolveOperator(OperatorNode* node, SyntaxNode* left, SyntaxNode* right, bool isAssignment, bool allowArrays);
+    SyntaxNode* CheckMemberAccess(OperatorNode* node, SyntaxNode* base, int memberToken);
+    TypeDescriptor MemberType(const SyntaxNode* base, const char* name, bool* repeated);
+    SyntaxNode* CheckIndexing(OperatorNode* node, SyntaxNode* base, SyntaxNode* index);
+    SyntaxNode* FinishCall(CallNode* call);
+    void CheckCallArguments(CallNode* call, const ListNode* parameters);
+    SyntaxNode* Convert(SyntaxNode* expression, const TypeDescriptor& target);
+    void CheckFunctionDefinitions();
+
+    BXArray<const char*> unsetOutputs;
+    int32_t returnCount = 0;
 
 private:
     void FreeNodes();

@@ -67,8 +67,8 @@ protected:
     }
     // The body of the only function, as text.
     std::string Body(const std::string& statements) {
-        EXPECT_TRUE(Parse("void f(float a, float b, float c, float d, float e, float x, float y, bool p, bool q) {" +
-                          statements + "}"))
+        EXPECT_TRUE(Parse("void f(float a, float b, float c, float x, float y, float2 v, bool p, bool q, int n, int m, "
+                          "int k) {" + statements + "} void main() {}"))
             << log_.text.text;
         if (!context_.root) return "<no tree>";
         auto* function = static_cast<const ListNode*>(context_.root->children[0]);
@@ -88,18 +88,19 @@ TEST_F(ParserTest, PrecedenceAndAssociativity) {
     };
     const Case cases[] = {
         {"a - b - c;", "{(- (- a b) c)}"},
-        {"x = y = 1;", "{(= x (= y 1))}"},
-        {"a ? b : c ? d : e;", "{(? a (: b (? c (: d e))))}"},
+        {"x = y = 1;", "{(= x (= y 1.000000f))}"},
+        {"x = p ? a : q ? b : c;", "{(= x (? p (: a (? q (: b c)))))}"},
         {"-a * b;", "{(* (- a) b)}"},
-        {"a + b * c << 2 < d == p && q || p;", "{(|| (&& (== (< (<< (+ a (* b c)) 2) d) p) q) p)}"},
+        {"(n + m * k << 2 < m) == p && q || p;", "{(|| (&& (== (() (< (<< (+ n (* m k)) 2) m)) p) q) p)}"},
         {"x += (a + b) * 2.5;", "{(+= x (* (() (+ a b)) 2.5f))}"},
         {"x = float4(1.0, 2.0, 3.0, 4.0).y;", "{(= x (. float4{{1.0f 2.0f 3.0f 4.0f}} y))}"},
-        {"x = max(a, b)[0]++;", "{(= x (++ ([] max{{a b}} 0)))}"},
-        {"if (p) if (q) x = 1; else x = 2;", "{if(p if(q (= x 1) (= x 2)) _)}"},
-        {"if (p) {} else { x = 1; }", "{if(p {} {(= x 1)})}"},
+        {"x = max(v, v)[1]; v.y++;", "{(= x ([] max{{v v}} 1)) (++ (. v y))}"},
+        {"x = a + n;", "{(= x (+ a float{{n}}))}"},
+        {"if (p) if (q) x = 1; else x = 2;", "{if(p if(q (= x 1.000000f) (= x 2.000000f)) _)}"},
+        {"if (p) {} else { x = 1; }", "{if(p {} {(= x 1.000000f)})}"},
         {"for (int i = 0; i < 4; i++) { }", "{loop1(var{(= i 0)} (< i 4) (++ i) {})}"},
-        {"while (p) x = 1; do { } while (q); return;", "{loop2(_ p _ (= x 1)) loop0(_ q _ {}) return}"},
-        {"int k[] = { 1, 2 }; int m[3];", "{var{(= k {1 2})} var{m}}"},
+        {"while (p) x = 1; do { } while (q); return;", "{loop2(_ p _ (= x 1.000000f)) loop0(_ q _ {}) return}"},
+        {"int r[] = { 1, 2 }; int s[3];", "{var{(= r {1 2})} var{s}}"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.code), c.tree) << c.code;
 }
@@ -112,7 +113,7 @@ TEST_F(ParserTest, StructureDeclarations) {
     const Case cases[] = {
         {"struct S { float a, b; } s;", "{{struct{a b} var{s}}}"},
         {"struct S { float a; };", "{struct{a}}"},
-        {"struct S { float a; } s = t;", "{{struct{a} var{(= s )}}}"},
+        {"struct S { float a; } s, u = s;", "{{struct{a} var{s (= u s)}}}"},
         {"struct S { float a; } s, u;", "{{struct{a} var{s u}}}"},
         {"struct S { float2 uv; }; S s;", "{struct{uv} var{s}}"},
     };
@@ -136,23 +137,23 @@ TEST_F(ParserTest, ScopesAndSymbols) {
         const char* log;
     };
     const Case cases[] = {
-        {"float x; void f() { float x; }", "s.bxsl(1:27) error: symbol 'x' already has a declaration.\n"},
-        {"void f(float a) { float a; }", "s.bxsl(1:25) error: symbol 'a' already has a declaration.\n"},
-        {"void f() { { float y; } { float y; } }", ""},
-        {"void f() { for (int i = 0; i < 2; i++) { } i = 1; }",
-         "s.bxsl(1:44) error: undeclared identifier 'i'.\n"},
-        {"void f() { while (bool b = true) { b = false; } }", ""},
-        {"void f() { x = y; x = 1; }",
-         "s.bxsl(1:12) error: undeclared identifier 'x'.\ns.bxsl(1:16) error: undeclared identifier 'y'.\n"
-         "s.bxsl(1:19) error: undeclared identifier 'x'.\n"},
-        {"void f() { void g(); float z = 1.0; }",
-         "s.bxsl(1:18) error: local function declarations are not allowed.\n"},
+        {"float x; void main() { float x; }", "s.bxsl(1:30) error: symbol 'x' already has a declaration.\n"},
+        {"void f(float a) { float a; } void main() {}", "s.bxsl(1:25) error: symbol 'a' already has a declaration.\n"},
+        {"void main() { { float y; } { float y; } }", ""},
+        {"void main() { for (int i = 0; i < 2; i++) { } i = 1; }",
+         "s.bxsl(1:47) error: undeclared identifier 'i'.\ns.bxsl(1:49) error: expression must be a modifiable l-value.\n"},
+        {"void main() { while (bool b = true) { b = false; } }", ""},
+        {"void main() { float x = y; }",
+         "s.bxsl(1:25) error: undeclared identifier 'y'.\ns.bxsl(1:23) error: no operator '=' matches the operands.\n"},
+        {"void main() { void g(); float z = 1.0; }",
+         "s.bxsl(1:21) error: local function declarations are not allowed.\n"},
     };
     for (const Case& c : cases) {
         Parse(c.code);
         EXPECT_EQ(Log(), c.log) << c.code;
     }
-    ASSERT_TRUE(Parse("float g(float2 a, float b[4]); float g(float2 a, float b[4]) { return a.x; } void main() {}"));
+    ASSERT_TRUE(Parse("float g(float2 a, float b[4]); float g(float2 a, float b[4]) { return a.x; } void main() {}"))
+        << Log();
     EXPECT_EQ(context_.FunctionKeys().back(), "main,");
     const ParseContext::FunctionEntry* g = context_.FindFunctionEntry("g,f2,f[4");
     ASSERT_NE(g, nullptr);
@@ -161,7 +162,7 @@ TEST_F(ParserTest, ScopesAndSymbols) {
 }
 
 TEST_F(ParserTest, ArraySizesReadLiteralsInTheirBase) {
-    ASSERT_TRUE(Parse("float a[0x10]; float b[010]; float c[7]; float d[99999999999];")) << Log();
+    ASSERT_TRUE(Parse("float a[0x10]; float b[010]; float c[7]; float d[99999999999]; void main() {}")) << Log();
     const int32_t sizes[] = {16, 8, 7, INT32_MAX};
     for (int i = 0; i < 4; ++i) {
         auto* declaration = static_cast<const ListNode*>(context_.root->children[i]);
@@ -201,8 +202,8 @@ std::string Nested(int depth, const char* open, const char* inner, const char* c
 
 TEST_F(ParserTest, NestingLimits) {
     // The parser stack grows past its first 200 entries and stops at 10000.
-    EXPECT_TRUE(Parse("float f() { return " + Nested(256, "(", "1.0", ")") + "; }")) << Log();
-    EXPECT_FALSE(Parse("float f() { return " + Nested(10000, "(", "1.0", ")") + "; }"));
+    EXPECT_TRUE(Parse("float f() { return " + Nested(256, "(", "1.0", ")") + "; } void main() {}")) << Log();
+    EXPECT_FALSE(Parse("float f() { return " + Nested(10000, "(", "1.0", ")") + "; } void main() {}"));
     EXPECT_NE(Log().find("error: memory exhausted\n"), std::string::npos) << Log().substr(0, 200);
 
     // Deep trees end the parse with one message, however they are built.
@@ -222,8 +223,8 @@ TEST_F(ParserTest, NestingLimits) {
     }
     std::string sum256 = "1.0";
     for (int i = 0; i < 255; ++i) sum256 += " + 1.0";
-    EXPECT_TRUE(Parse("float f() { return " + sum256 + "; }")) << Log();
-    EXPECT_TRUE(Parse("void f() " + Nested(256, "{ ", "return;", " }"))) << Log();
+    EXPECT_TRUE(Parse("float f() { return " + sum256 + "; } void main() {}")) << Log();
+    EXPECT_TRUE(Parse("void f() " + Nested(256, "{ ", "return;", " }") + " void main() {}")) << Log();
 }
 
 struct StackRun {
@@ -240,9 +241,9 @@ void* ParseOnThread(void* argument) {
 
 TEST_F(ParserTest, DepthLimitSourcesParseOnAOneMegabyteStack) {
     const std::string sources[] = {
-        "float f() { return " + Nested(256, "(", "1.0", ")") + "; }",
-        "void f(bool p) { " + Nested(250, "if (p) ", "discard;", "") + " }",
-        "void f() " + Nested(256, "{ ", "return;", " }"),
+        "float f() { return " + Nested(256, "(", "1.0", ")") + "; } void main() {}",
+        "void f(bool p) { " + Nested(250, "if (p) ", "discard;", "") + " } void main() {}",
+        "void f() " + Nested(256, "{ ", "return;", " }") + " void main() {}",
     };
     for (const std::string& code : sources) {
         StackRun run{this, code, false};
@@ -259,7 +260,7 @@ TEST_F(ParserTest, DepthLimitSourcesParseOnAOneMegabyteStack) {
 
 TEST_F(ParserTest, ReuseFreesEveryTree) {
     for (int i = 0; i < 1000; ++i) {
-        ASSERT_TRUE(Parse("struct S { float a; }; float g(S s) { return s.a * 2.0; } void main() { float x = g(S(1.0)); }"))
+        ASSERT_TRUE(Parse("struct S { float a; }; float g(S s) { return s.a * 2.0; } void main() { S t; t.a = 1; float x = g(t); }"))
             << Log();
     }
     EXPECT_GT(context_.nodes.Count(), 0);
