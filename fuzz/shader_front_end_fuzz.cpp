@@ -13,7 +13,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 16)) return 0;
     static MessageLog log;
     static ParseContext context(&log);
-    static ShaderDescription description;
+    static ShaderDescription description = [] {
+        ShaderDescription d;
+        d.version = 0x20004;
+        d.pixelOutputs.Push(BXString("color"));
+        VertexOutputVariable uv;
+        uv.name.Set("uv");
+        uv.type = TypeDescriptor(BASE_TYPE_FLOAT, 2, 0, 0, false);
+        d.vertexOutputs.Push(uv);
+        PixelTextureVariable diffuse;
+        diffuse.name.Set("diffuse");
+        diffuse.type = TypeDescriptor(TEXTURE_KIND_2D, 0);
+        d.pixelTextures.Push(diffuse);
+        RayPayloadVariable hit;
+        hit.name.Set("hit");
+        hit.type = TypeDescriptor(BASE_TYPE_FLOAT, 4, 0, 0, false);
+        d.rayPayloads.Push(hit);
+        return d;
+    }();
     std::string code(reinterpret_cast<const char*>(data) + 1, size - 1);
     ShaderSource source;
     source.file.Set("fuzz.bxsl");

@@ -112,6 +112,7 @@ void ParseContext::BeginSource(const ShaderDescription& sourceDescription, const
 
 bool ParseContext::Parse(const ShaderDescription& sourceDescription, const ShaderSource& source) {
     BeginSource(sourceDescription, source);
+    DeclareStageStructures(sourceDescription);
     if (ParseBXSL(this) != 0) {
         succeeded = false;
     } else {
@@ -467,6 +468,8 @@ void ParseContext::BeginFunctionBody(FunctionNode* function) {
         for (int i = 0; i < parameters->children.Count(); ++i)
             if (parameters->children[i]->nodeClass == NODE_VARIABLE)
                 DeclareSymbol(static_cast<VariableNode*>(parameters->children[i]));
+    if (function && function->name.text && !std::strcmp(function->name.text, "main"))
+        DeclareMainVariables(function->column, function->line);
 }
 
 void ParseContext::ReportLocalFunction(SyntaxNode* declaration) {

@@ -12,7 +12,11 @@
 // - Maps iterate in declaration order.
 // - Every expression is typed as it is reduced: operators against the signature table, calls
 //   against the built-ins and user functions, with int -> float and int -> uint as the only
-//   implicit conversions. The stage structures (input, output, constants) are not declared yet.
+//   implicit conversions.
+// - The Shader XML interface is reached through stage variables of fixed structure types
+//   ("input", "output", "constants", "texture", "buffers", "images", "ray_payloads"). Pixel
+//   inputs are read-only, like vertex inputs; general constants exist in ray stages only, the
+//   only stages whose code gets them.
 #pragma once
 
 #include <cstdint>
@@ -176,6 +180,10 @@ public:
     SyntaxNode* Convert(SyntaxNode* expression, const TypeDescriptor& target);
     void CheckFunctionDefinitions();
 
+    // Stage structures: the Shader XML interface as structure types and stage variables.
+    void DeclareStageStructures(const ShaderDescription& description);
+    void DeclareMainVariables(int32_t column, int32_t line);
+
     BXArray<const char*> unsetOutputs;
     int32_t returnCount = 0;
 
@@ -188,6 +196,9 @@ private:
         return node;
     }
     void NoteDepth(SyntaxNode* parent, const SyntaxNode* child);
+    using MemberTable = std::vector<std::pair<std::string, TypeDescriptor>>;
+    MemberTable& StageStruct(const char* name);
+    void AddStageVariable(const char* name, const char* structName, bool isConst);
 
     std::vector<Token> tokens_;
     std::vector<GrammarType> types_;

@@ -77,8 +77,14 @@ protected:
     std::string Log() const { return log_.text.text; }
 
     MessageLog log_;
-    ShaderDescription description_;
+    ShaderDescription description_ = WithPixelOutput();
     ParseContext context_{&log_};
+
+    static ShaderDescription WithPixelOutput() {
+        ShaderDescription description;
+        description.pixelOutputs.Push(BXString("color"));
+        return description;
+    }
 };
 
 TEST_F(ParserTest, PrecedenceAndAssociativity) {
