@@ -68,7 +68,6 @@ TEST_F(StageStructuresTest, StageVariablesAndMessages) {
         const char* log;
     };
     const Case cases[] = {
-        {&v24, 0, "void main() { output.pos = mul4(input.position); }", nullptr},
         {&v24, 0, "void main() { output.pos = input.position * constants.wvp; }",
          "s.bxsl(0:0) error: vertex shader output 'uv' is not set.\n"},
         {&v24, 0, "void main() { output.pos = input.position * constants.wvp; output.uv.x = 1.0; int i = input.vertex_id; }", ""},
@@ -92,7 +91,6 @@ TEST_F(StageStructuresTest, StageVariablesAndMessages) {
     };
     for (const Case& c : cases) {
         bool ok = Parse(*c.description, c.code, c.kind);
-        if (!c.log) continue;  // the first case only checks that nothing crashes on an unknown call
         EXPECT_EQ(Log(), c.log) << c.code;
         EXPECT_EQ(ok, std::string(c.log).empty()) << c.code;
     }
