@@ -1,0 +1,46 @@
+// The BXSL front end on arbitrary sources: the shader kind from the first byte, then parsing
+// with a fixed description into one reused context. It ends, never trusts a deep tree, reports
+// every failure, and frees every tree on reuse.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "shadertool/parse_context.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace ShaderTool;
+    if (size < 1 || size > (1u << 16)) return 0;
+    static MessageLog log;
+    static ParseContext context(&log);
+    static ShaderDescription description = [] {
+        ShaderDescription d;
+        d.version = 0x20004;
+        d.pixelOutputs.Push(BXString("color"));
+        VertexOutputVariable uv;
+        uv.name.Set("uv");
+        uv.type = TypeDescriptor(BASE_TYPE_FLOAT, 2, 0, 0, false);
+        d.vertexOutputs.Push(uv);
+        PixelTextureVariable diffuse;
+        diffuse.name.Set("diffuse");
+        diffuse.type = TypeDescriptor(TEXTURE_KIND_2D, 0);
+        d.pixelTextures.Push(diffuse);
+        RayPayloadVariable hit;
+        hit.name.Set("hit");
+        hit.type = TypeDescriptor(BASE_TYPE_FLOAT, 4, 0, 0, false);
+        d.rayPayloads.Push(hit);
+        return d;
+    }();
+    std::string code(reinterpret_cast<const char*>(data) + 1, size - 1);
+    ShaderSource source;
+    source.file.Set("fuzz.bxsl");
+    source.code.Set(code.c_str());
+    source.line = 1;
+    source.kind = data[0] % SHADER_KIND_COUNT;
+    log.Clear();
+    bool ok = context.Parse(description, source);
+    FuzzCheck(ok == !log.failed);
+    FuzzCheck(!ok || context.root != nullptr);
+    for (int i = 0; i < context.nodes.Count(); ++i) FuzzCheck(context.nodes[i]->depth <= MAX_TREE_DEPTH + 1);
+    return 0;
+}
