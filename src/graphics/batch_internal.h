@@ -6,9 +6,15 @@
 #include "graphics/shader_constants.h"
 
 class RendererImplementation;
+struct BX_GraphicsInterface;
 
-// The bound renderer, null when none is bound.
-RendererImplementation* BXI_GetRendererImplementation();
+// The renderer the batch renderer, the drawing calls and the shader manager use (set by the
+// renderer set-up through BXI_SetBatchRenderer); null while none is bound.
+RendererImplementation* BXI_GetBatchRenderer();
+
+// The graphics sub-table of the API root table, through which these modules reach the graphics
+// state and the bitmap manager; null before the tables are filled.
+BX_GraphicsInterface* BXI_GetGraphicsTable();
 
 // A bitmap can be drawn once it is ready and its texture is on the GPU.
 inline bool BXI_IsBitmapDrawable(const BitmapRecord* bitmap) {
@@ -24,8 +30,6 @@ inline void* BXI_GetBitmapTextureHandle(const BitmapRecord* bitmap) {
 // view and projection copies, view_world points into the state or storage).
 void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float storage[4][16]);
 
-// True while a colour render target is bound without a depth target.
-bool BXI_IsColorTargetBoundWithoutDepth();
 
 // The batch renderer's white texture: "WHITE_TEXTURE", 16 x 16, every byte 0xFF.
 BitmapRecord* BXI_CreateWhiteTexture();

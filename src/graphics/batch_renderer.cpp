@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "core/api/interface_tables.h"
 #include "graphics/batch_internal.h"
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_constants.h"
@@ -13,6 +14,7 @@
 namespace {
 
 BatchRendererState g_batch;
+RendererImplementation* g_renderer = nullptr;
 
 bool SameSampler(const int32_t a[3], const int32_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -49,11 +51,22 @@ void LockCurrentBuffer(RendererImplementation* renderer) {
 
 BatchRendererState& BXI_GetBatchRendererState() { return g_batch; }
 
-void BXI_SetBatchTargetsUnbound(bool unbound) { g_batch.targets_unbound = unbound; }
+void BXI_SetBatchRenderer(RendererImplementation* renderer) { g_renderer = renderer; }
+RendererImplementation* BXI_GetBatchRenderer() { return g_renderer; }
+
+BX_GraphicsInterface* BXI_GetGraphicsTable() {
+    BX_Interface* api = BXI_GetInterface();
+    return api ? api->graphics : nullptr;
+}
+
+void BXI_SetBatchRenderTargetState(bool targets_unbound, bool color_without_depth) {
+    g_batch.targets_unbound = targets_unbound;
+    g_batch.color_target_without_depth = color_without_depth;
+}
 
 void BXI_FlushBatchRenderer() {
     if (g_batch.collected == 0) return;
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer) return;
     HeapVertexBuffer* buffer = g_batch.batch_buffers[g_batch.buffer_index];
     if (buffer && buffer->locked) {
@@ -74,7 +87,7 @@ void BXI_FlushBatchRenderer() {
 }
 
 void BXI_BindPendingShader() {
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer) return;
     if (g_batch.pending_shader != g_batch.bound_shader) {
         renderer->SetShader(g_batch.pending_shader);
@@ -93,7 +106,7 @@ void BXI_ApplyBatchState() {
     if (g_batch.applied) return;
     g_batch.applied = true;
     BXI_FlushBatchRenderer();
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer) return;
     if (g_batch.requested_blend != g_batch.applied_blend) {
         renderer->SetBlendMode(g_batch.requested_blend);
@@ -127,7 +140,7 @@ void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4])
     if (g_batch.primitive != BATCH_PRIMITIVE_TRIANGLES) BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
     void* handle = bitmap ? BXI_GetBitmapTextureHandle(bitmap) : UntexturedHandle();
     if (handle != g_batch.bound_textures[0]) {
-        BindUnit(BXI_GetRendererImplementation(), 0, bitmap ? bitmap : UntexturedBitmap(), handle);
+        BindUnit(BXI_GetBatchRenderer(), 0, bitmap ? bitmap : UntexturedBitmap(), handle);
     }
     if (!g_batch.locked) return;  // a flush could not lock the next buffer
     memcpy(g_batch.locked + g_batch.collected, vertices, 4 * sizeof(BX_BatchVertex));
@@ -137,7 +150,7 @@ void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4])
 
 void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b) {
     BXI_SetBatchPrimitive(BATCH_PRIMITIVE_LINES);
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer) BindUnit(renderer, 0, UntexturedBitmap(), UntexturedHandle());
     BXI_ApplyBatchState();
     if (!g_batch.locked) return;
@@ -149,7 +162,7 @@ void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b) {
 
 void BXI_BatchBindTexture(int unit, BitmapRecord* bitmap) {
     if (unit < 0 || unit >= BX_TEXTURE_UNIT_COUNT) return;
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer) return;
     void* handle;
     if (bitmap) {
@@ -238,7 +251,7 @@ void BXI_ResetBatchRendererState() {
         }
     }
     g_batch.requested_blend = BX_BLEND_MODE_ALPHA;
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer) {
         for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
             BitmapRecord* bitmap = unit == 0 ? UntexturedBitmap() : nullptr;
@@ -262,7 +275,7 @@ void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices) {
     BXI_ApplyBatchState();
     BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
     BXI_BindPendingShader();
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer || g_batch.targets_unbound) return;
     int slot;
     switch (vertex_format) {

@@ -12,8 +12,7 @@
 //   components win) until the next reset.
 // - Appends do nothing while no batch buffer is locked (before initialisation, after
 //   shutdown). Draws are skipped while the render targets are marked unbound.
-// - The renderer is reached through BXI_GetRendererImplementation(); with no renderer bound
-//   nothing is drawn.
+// - The renderer is the one BXI_SetBatchRenderer bound; with none bound nothing is drawn.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +23,7 @@ struct ShaderRecord;
 struct BitmapRecord;
 struct HeapVertexBuffer;
 struct HeapIndexBuffer;
+class RendererImplementation;
 
 constexpr int BX_BATCH_BUFFER_COUNT = 16;
 constexpr int BX_BATCH_BUFFER_VERTICES = 384;  // 96 quads or 192 lines
@@ -71,6 +71,7 @@ struct BatchRendererState {
     ShaderRecord* bound_shader;
     BitmapRecord* white_texture;
     bool targets_unbound;
+    bool color_target_without_depth;
 };
 
 BatchRendererState& BXI_GetBatchRendererState();
@@ -102,8 +103,13 @@ void BXI_SetBatchTextureFilter(int unit, int32_t magnification, int32_t minifica
 // shutdown, before BXI_FreeBatchRendererBuffers).
 void BXI_ReleaseBatchRendererResources();
 
-// Marks the render targets unbound (a target without a GPU texture); draws are skipped.
-void BXI_SetBatchTargetsUnbound(bool unbound);
+// The renderer to draw with (renderer set-up binds it; null unbinds).
+void BXI_SetBatchRenderer(RendererImplementation* renderer);
+
+// What the render-target binding tells the batch: targets_unbound when a target had no GPU
+// texture yet (draws are then skipped), color_without_depth while a colour target is bound
+// without a depth target (depth clears are then skipped).
+void BXI_SetBatchRenderTargetState(bool targets_unbound, bool color_without_depth);
 
 // The one-entry draw sub-table.
 void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices);

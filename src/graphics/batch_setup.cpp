@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "core/api/interface_tables.h"
 #include "graphics/batch_internal.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/builtin_shaders.h"
@@ -55,8 +54,7 @@ void FreeIndexBuffer(RendererImplementation* renderer, HeapIndexBuffer*& buffer)
 
 BitmapRecord* BXI_CreateWhiteTexture() {
     // Through the API table, as every engine area reaches the bitmap manager's services.
-    BX_Interface* api = BXI_GetInterface();
-    BX_GraphicsInterface* graphics = api ? api->graphics : nullptr;
+    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
     if (!graphics || !graphics->BX_Graphics_CreateBitmap) return nullptr;
     BitmapCreateParameters parameters = {};
     parameters.format = BX_TEXTURE_FORMAT_RGBA8;
@@ -80,8 +78,7 @@ BitmapRecord* BXI_CreateWhiteTexture() {
 
 void BXI_ReleaseBatchRendererResources() {
     BatchRendererState& batch = BXI_GetBatchRendererState();
-    BX_Interface* api = BXI_GetInterface();
-    BX_GraphicsInterface* graphics = api ? api->graphics : nullptr;
+    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
     if (batch.white_texture && graphics && graphics->BX_Graphics_ReleaseBitmap) {
         graphics->BX_Graphics_ReleaseBitmap(batch.white_texture);
     }
@@ -96,7 +93,7 @@ void BXI_ReleaseBatchRendererResources() {
 
 void BXI_InitializeBatchRenderer() {
     BatchRendererState& batch = BXI_GetBatchRendererState();
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer) return;
     batch.applied = false;
     BXI_ResetBatchRendererState();
@@ -142,7 +139,7 @@ void BXI_InitializeBatchRenderer() {
 
 void BXI_FreeBatchRendererBuffers() {
     BatchRendererState& batch = BXI_GetBatchRendererState();
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer) {
         for (HeapVertexBuffer*& buffer : batch.batch_buffers) FreeVertexBuffer(renderer, buffer);
         FreeIndexBuffer(renderer, batch.quad_indices);

@@ -47,7 +47,10 @@ bool Drawable(const char* caller, BitmapRecord* bitmap) {
     return BXI_IsBitmapDrawable(bitmap);
 }
 
-bool AlphaVisible() { return BX_Graphics_GetAlpha() > 0.0f; }
+bool AlphaVisible() {
+    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
+    return !graphics || !graphics->BX_Graphics_GetAlpha || graphics->BX_Graphics_GetAlpha() > 0.0f;
+}
 
 void SetPositions(float x0, float y0, float x1, float y1) {
     g_quad[0].x = x0; g_quad[0].y = y0;
@@ -69,7 +72,7 @@ void SetBitmapTextureArea(const BitmapRecord* bitmap) {
 }
 
 int VertexColorOrder() {
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     return renderer ? renderer->GetVertexColorOrder() : 1;
 }
 
@@ -114,13 +117,16 @@ void BX_CALL BX_Graphics_ClearScreen(float r, float g, float b) { BX_Graphics_Cl
 
 void BX_CALL BX_Graphics_ClearScreenWithAlpha(float r, float g, float b, float a) {
     BXI_FlushBatchRenderer();
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer) renderer->ClearColor(r, g, b, a);
 }
 
 void BX_CALL BX_Graphics_ClearDepth(float depth) {
     BXI_FlushBatchRenderer();
-    if (!BX_Graphics_GetRenderStateb(BX_RENDER_STATE_DEPTH_WRITE)) {
+    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
+    const bool depth_writes = graphics && graphics->BX_Graphics_GetRenderStateb &&
+                              graphics->BX_Graphics_GetRenderStateb(BX_RENDER_STATE_DEPTH_WRITE);
+    if (!depth_writes) {
         if (BXI_IsDeveloperMode()) {
             BXI_Popup(BX_LOG_WARNING,
                       "BX_Graphics_ClearDepth: Depth writes are disabled, calling ClearDepth() has no effect. Enable "
@@ -128,8 +134,8 @@ void BX_CALL BX_Graphics_ClearDepth(float depth) {
         }
         return;
     }
-    if (BXI_IsColorTargetBoundWithoutDepth()) return;
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    if (BXI_GetBatchRendererState().color_target_without_depth) return;
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer) renderer->ClearDepth(depth);
 }
 
@@ -296,7 +302,7 @@ void BX_CALL BX_Graphics_DrawTriangles(BitmapRecord* bitmap, const BX_BatchVerte
             return;
         }
     }
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     HeapIndexBuffer* ib = batch.streaming_indices[batch.streaming_pair];
     HeapVertexBuffer* vb = batch.streaming_vertices[batch.streaming_pair];
     if (!renderer || !ib || !vb) return;

@@ -15,6 +15,8 @@
 
 #include "base/util/maths.h"
 #include "base/util/strings.h"
+#include "graphics/batch_internal.h"
+#include "graphics/renderer_implementation.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ void ShaderConstantSet::Clear() {
     free(values);
     entries = nullptr;
     values = nullptr;
-    value_size = 0;
+    values_size = 0;
     count = 0;
 }
 
@@ -127,4 +129,24 @@ void BXI_UpdateShaderTransformConstants(ShaderConstantSet* set, const ShaderTran
         entry.in_step = 0;
         if (in_step) *in_step = false;
     }
+}
+
+void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float storage[4][16]) {
+    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
+    for (int i = 0; i < 3; ++i) BXI_SetMatrixIdentity(storage[i]);
+    if (graphics) {
+        if (graphics->BX_Graphics_PeekWorldTransform) graphics->BX_Graphics_PeekWorldTransform(storage[0]);
+        if (graphics->BX_Graphics_PeekViewTransform) graphics->BX_Graphics_PeekViewTransform(storage[1]);
+        if (graphics->BX_Graphics_PeekProjectionTransform) graphics->BX_Graphics_PeekProjectionTransform(storage[2]);
+    }
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (renderer && renderer->NeedsVerticalProjectionFlip()) {
+        storage[2][5] = -storage[2][5];
+        storage[2][7] = -storage[2][7];
+    }
+    BXI_MultiplyMatrices(storage[3], storage[1], storage[0]);
+    matrices->world = storage[0];
+    matrices->view = storage[1];
+    matrices->projection = storage[2];
+    matrices->view_world = storage[3];
 }

@@ -115,7 +115,7 @@ int BXI_LoadCompiledShaderCode(ShaderRecord* shader, const ShaderTool::ShaderDes
                                BXByteBuffer* code) {
     static const char kRoot[] = "shaders/";
     if (!shader || !shader->name || !description || strncmp(shader->name, kRoot, sizeof(kRoot) - 1) != 0) return 0;
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer) return 0;
     const char* target = ShaderTool::GetTargetName(static_cast<uint32_t>(renderer->GetShaderTargets()));
     if (!target) return 0;
@@ -173,7 +173,7 @@ int BXI_LoadShaderFromXML(ShaderRecord* shader, bool apply_description, bool rel
                 if (apply_description) BXI_ApplyShaderDescription(shader, &c.reader.description);
                 uploaded = BXI_UploadShader(shader, &c.reader.description, code);
             } else if (compiled == 0) {
-                RendererImplementation* renderer = BXI_GetRendererImplementation();
+                RendererImplementation* renderer = BXI_GetBatchRenderer();
                 const char* target = renderer ? ShaderTool::GetTargetName(
                                                     static_cast<uint32_t>(renderer->GetShaderTargets()))
                                               : nullptr;
@@ -289,7 +289,7 @@ void BXI_ReloadShadersAfterRendererInit() {
 }
 
 void BXI_ReleaseShaderPrograms() {
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     ShaderRecord* table = BXI_GetShaderTable();
     const int count = BXI_GetShaderCount();
     for (int i = 0; i < count; ++i) {

@@ -56,7 +56,7 @@ bool HasCode(const BXByteBuffer* code, int kind) { return code[kind].length > 0;
 
 bool BXI_UploadShader(ShaderRecord* shader, const ShaderTool::ShaderDescription* description, BXByteBuffer* code) {
     if (!shader || !code) return false;
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     const bool raster = HasCode(code, ShaderTool::SHADER_KIND_VERTEX) && HasCode(code, ShaderTool::SHADER_KIND_PIXEL);
     const bool ray = HasCode(code, ShaderTool::SHADER_KIND_RGEN) && HasCode(code, ShaderTool::SHADER_KIND_RMISS);
     if (!raster && !ray) {

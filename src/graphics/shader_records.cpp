@@ -107,7 +107,7 @@ ShaderRecord* BXI_GetShaderRecord(const char* name, bool* existed) {
 void BXI_FreeShaderData(ShaderRecord* shader, bool free_renderer_data) {
     if (!shader) return;
     if (free_renderer_data && shader->renderer_handle) {
-        RendererImplementation* renderer = BXI_GetRendererImplementation();
+        RendererImplementation* renderer = BXI_GetBatchRenderer();
         if (renderer) renderer->FreeShader(shader);
         shader->renderer_handle = nullptr;
         shader->flags &= static_cast<uint8_t>(~SHADER_FLAG_UPLOADED);
@@ -230,7 +230,7 @@ bool BX_CALL BX_Graphics_IsShaderValid(ShaderRecord* shader) {
         while (BXI_IsShaderUploadPending(shader)) BX_Threading_Sleep(1);
     }
     if (!(shader->flags & SHADER_FLAG_UPLOADED)) return false;
-    RendererImplementation* renderer = BXI_GetRendererImplementation();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
     return renderer ? renderer->IsShaderSupported(shader) : false;
 }
 
