@@ -296,3 +296,14 @@ void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices) {
     renderer->UnlockVertexBuffer(buffer);
     if (memory) renderer->DrawIndexedTriangles(buffer, 4, g_batch.quad_indices, 2, 0);
 }
+
+void BXI_ResetDrawingDefaults() {
+    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
+    if (!graphics) return;
+    const float one = 1.0f;
+    if (graphics->BX_Graphics_SetTextTransform) graphics->BX_Graphics_SetTextTransform(1.0f, 1.0f, 0.0f);
+    if (graphics->BX_Graphics_SetTextAlignment) graphics->BX_Graphics_SetTextAlignment(0);
+    if (graphics->BX_Graphics_SetAlpha) graphics->BX_Graphics_SetAlpha(&one);
+    if (graphics->BX_Graphics_SetColor) graphics->BX_Graphics_SetColor(&one, &one, &one);
+    if (graphics->BX_Graphics_SetBlendMode) graphics->BX_Graphics_SetBlendMode(BX_BLEND_MODE_ALPHA);
+}

@@ -18,6 +18,7 @@
 #include "filesystem/data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "graphics/batch_renderer.h"
+#include "graphics/batch_internal.h"
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"

@@ -14,6 +14,7 @@
 #include "base/threading/mutex.h"
 #include "base/threading/threads.h"
 #include "base/util/array.h"
+#include "graphics/batch_internal.h"
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"

@@ -5,9 +5,11 @@
 
 #include "base/report.h"
 #include "base/threading/mutex.h"
+#include "base/threading/sleep.h"
 #include "base/threading/threads.h"
 #include "filesystem/data/data_manager.h"
 #include "graphics/batch_renderer.h"
+#include "graphics/batch_internal.h"
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_constants.h"
 #include "graphics/shader_internal.h"
