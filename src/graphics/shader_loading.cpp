@@ -84,7 +84,7 @@ bool LoadShaderXML(const char* path, const char* text, bool unload_first) {
         ok = c.reader.LoadFromMemory(text, true);
     } else {
         if (unload_first) BXI_UnloadDatabase(path);
-        DMDatabase* database = BXI_GetDatabase(path);
+        DMDatabase* database = BX_FileSystem_FileExists(path) ? BXI_GetDatabase(path) : nullptr;
         if (!database) {
             c.log.Error("file does not exist.");
             ok = false;
@@ -244,12 +244,11 @@ bool BX_CALL BX_Graphics_ReloadShader(ShaderRecord* shader) {
         result = BXI_LoadShaderFromXML(shader, true, true);
         if (result == SHADER_LOAD_RETRY) BXI_FreeShaderData(shader, false);
     } while (result == SHADER_LOAD_RETRY);
+    // The copy shares the record's name, which FreeShaderData leaves alone.
     if (result == SHADER_LOAD_BUILT) {
-        old.name = nullptr;  // the name stays with the record
         BXI_FreeShaderData(&old, true);
     } else if (result == SHADER_LOAD_FAILED) {
         // The record stays without a program; the old one is released rather than leaked.
-        old.name = nullptr;
         BXI_FreeShaderData(&old, true);
     } else {
         BXI_FreeShaderData(shader, false);

@@ -110,7 +110,7 @@ void BatchTest::TearDown() {
     EXPECT_EQ(renderer_.live_index_buffers(), 0);
     EXPECT_EQ(renderer_.live_textures(), 0);
     BXI_SetBatchRenderer(nullptr);
-    BXI_DestroyNamedMutexes();  // "ShaderTranslator", as renderer shutdown releases it
+    BX_Threading_ReleaseMutex(BX_Threading_GetMutex("ShaderTranslator"));  // as renderer shutdown does
     BXI_GetInterface()->graphics = saved_table_;
     g_renderer = nullptr;
 }
