@@ -173,6 +173,7 @@ bool BXI_LoadBitmapSequenceFile(BitmapRecord* bitmap, const char* path) {
 bool BXI_ParseBitmapSequence(BitmapRecord* bitmap, const uint8_t* data, size_t size, const char* path) {
     if (!bitmap) return false;
     const char* shown = path ? path : "NULL";
+    BXI_DeleteSequenceRecords(bitmap);
     BXByteReader reader{data, data ? size : 0, 0};
     uint8_t magic[13];
     if (!reader.Read(magic, 13) || std::memcmp(magic, kMagic, 13) != 0) {
@@ -187,7 +188,6 @@ bool BXI_ParseBitmapSequence(BitmapRecord* bitmap, const uint8_t* data, size_t s
         BXI_Popup(BX_LOG_WARNING, "Bitmap sequence '%s' is damaged: its frame table ends early.", shown);
         return false;
     }
-    BXI_DeleteSequenceRecords(bitmap);
     if (std::memcmp(chunk, "ATLAS\0\0\0", 8) != 0) {
         BXI_Popup(BX_LOG_WARNING, "unimplemented chunk: '%s'", chunk);
         return false;

@@ -66,7 +66,7 @@ int RunNative(const std::string& command) {
     (void)command;
     return -1;
 #else
-    int status = std::system((command + " >/dev/null 2>&1").c_str());
+    int status = std::system((command + " 2>/dev/null").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
 }

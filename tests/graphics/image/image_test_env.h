@@ -22,7 +22,7 @@ void FreeRecord(BitmapRecord& record);
 uint32_t PixelAt(const BitmapRecord& record, int x, int y);
 void SetPixel(BitmapRecord& record, int x, int y, uint32_t value);
 
-// Runs a command natively; its exit code, or -1 where commands cannot run (under Wine).
+// Runs a shell command natively (its standard error dropped); its exit code, or -1 where commands cannot run (under Wine).
 int RunNative(const std::string& command);
 bool CanRunNative();
 
