@@ -93,9 +93,9 @@ BitmapRecord* FindOrLoad(const char* name, int mode, bool load) {
             return b;
         }
         if (!load) {
-            if (!(b->flags & BITMAP_FLAG_COUNTED_ONCE) && !IsPlaceholder(name)) {
+            if (!(BXI_GetBitmapFlags(b) & BITMAP_FLAG_COUNTED_ONCE) && !IsPlaceholder(name)) {
                 ++b->reference_count;
-                b->flags |= BITMAP_FLAG_COUNTED_ONCE;
+                BXI_AddBitmapFlags(b, BITMAP_FLAG_COUNTED_ONCE);
                 if (PrintCountChanges())
                     BXI_PrintDebug("'%s' ref count++ (GetBitmap): now %d", name, b->reference_count);
             }
@@ -108,8 +108,8 @@ BitmapRecord* FindOrLoad(const char* name, int mode, bool load) {
                           BX_MAX_BITMAP_REFERENCES);
             }
         }
-        const int current = b->cache_mode;
-        const bool file_backed = (b->flags & BITMAP_FLAG_FILE_BACKED) != 0;
+        const int current = __atomic_load_n(&b->cache_mode, __ATOMIC_ACQUIRE);
+        const bool file_backed = (BXI_GetBitmapFlags(b) & BITMAP_FLAG_FILE_BACKED) != 0;
         BXI_UnlockCoreMutex(CORE_MUTEX_GET_BITMAP);
         const int wanted = mode | current;
         if (load ? file_backed : wanted != current) BX_Graphics_SetBitmapCacheMode(b, wanted);
@@ -137,13 +137,13 @@ BitmapRecord* FindOrLoad(const char* name, int mode, bool load) {
     b->mip_levels = std::strstr(name, "textures/") ? 0 : 1;
     b->pack_mode = PAD_TRANSPARENT;
     b->cache_mode = CACHE_NOTHING;
-    if (!load) b->flags |= BITMAP_FLAG_COUNTED_ONCE;
+    if (!load) BXI_AddBitmapFlags(b, BITMAP_FLAG_COUNTED_ONCE);
     __atomic_store_n(&b->busy, uint8_t(1), __ATOMIC_RELEASE);
     BXI_UnlockCoreMutex(CORE_MUTEX_GET_BITMAP);
 
     if (mode == CACHE_NOTHING) {
         b->reference_count = 0;
-        b->flags &= uint8_t(~BITMAP_FLAG_COUNTED_ONCE);
+        BXI_RemoveBitmapFlags(b, BITMAP_FLAG_COUNTED_ONCE);
         if (PrintCountChanges()) BXI_PrintDebug("'%s' ref count = 0 (CACHE_NOTHING)", name);
         BXI_UnlockBitmap(b);
         return b;
@@ -411,7 +411,7 @@ void BX_CALL BX_Graphics_ReleaseBitmap(BitmapRecord* bitmap) {
         --bitmap->reference_count;
         if (PrintCountChanges())
             BXI_PrintDebug("BX_Graphics_ReleaseBitmap: '%s' ref count--: now %d", bitmap->name, bitmap->reference_count);
-        if (bitmap->reference_count == 0 && (bitmap->flags & BITMAP_FLAG_COUNTED_ONCE) && !quiet)
+        if (bitmap->reference_count == 0 && (BXI_GetBitmapFlags(bitmap) & BITMAP_FLAG_COUNTED_ONCE) && !quiet)
             BXI_Popup(BX_LOG_WARNING,
                       "Releasing bitmap '%s' too many times: ref counting will get messed up. NOTE: bitmap has been "
                       "accessed using GetBitmap which increses ref count by 1 once.",
@@ -426,7 +426,7 @@ void BX_CALL BX_Graphics_ReleaseBitmap(BitmapRecord* bitmap) {
             BXI_UnlockCoreMutex(CORE_MUTEX_GET_BITMAP);
             return;
         }
-        if (bitmap->flags & BITMAP_FLAG_FILE_BACKED) {
+        if (BXI_GetBitmapFlags(bitmap) & BITMAP_FLAG_FILE_BACKED) {
             BXI_PrintDebug("Hibernating bitmap '%s'..", bitmap->name);
             BXI_UnlockCoreMutex(CORE_MUTEX_GET_BITMAP);
             BX_Graphics_SetBitmapCacheMode(bitmap, CACHE_NOTHING);
@@ -467,16 +467,21 @@ void BX_CALL BX_Graphics_RemoveBitmapHandle(BitmapRecord* bitmap) {
 
 void BX_CALL BX_Graphics_SetBitmapCacheMode(BitmapRecord* bitmap, int mode) {
     if (!bitmap || !bitmap->name || IsPlaceholder(bitmap->name) || bitmap->duplicate_of) return;
-    if (mode == bitmap->cache_mode || (mode & CACHE_FIND_ONLY)) return;
-    const bool file_backed = (bitmap->flags & BITMAP_FLAG_FILE_BACKED) != 0;
+    if (mode == __atomic_load_n(&bitmap->cache_mode, __ATOMIC_ACQUIRE) || (mode & CACHE_FIND_ONLY)) return;
+    const bool file_backed = (BXI_GetBitmapFlags(bitmap) & BITMAP_FLAG_FILE_BACKED) != 0;
     if (!file_backed && !bitmap->pixels) {
         BXI_Print(BX_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.", bitmap->name);
         return;
     }
     BXI_LockBitmap(bitmap);
+    // Another thread may have made the same change while this one waited for the flag.
+    if (mode == bitmap->cache_mode) {
+        BXI_UnlockBitmap(bitmap);
+        return;
+    }
     const bool keeps_copy = (mode & (CACHE_SYSTEM_MEMORY | CACHE_GPU_MEMORY)) != 0;
-    if (UnlimitedMemory() && keeps_copy && !(bitmap->flags & BITMAP_FLAG_COUNTED_ONCE)) {
-        bitmap->flags |= BITMAP_FLAG_COUNTED_ONCE;
+    if (UnlimitedMemory() && keeps_copy && !(BXI_GetBitmapFlags(bitmap) & BITMAP_FLAG_COUNTED_ONCE)) {
+        BXI_AddBitmapFlags(bitmap, BITMAP_FLAG_COUNTED_ONCE);
         ++bitmap->reference_count;
     }
     if (file_backed && keeps_copy && !bitmap->pixels && !(bitmap->atlas && bitmap->atlas->pixels)) {
@@ -491,7 +496,7 @@ void BX_CALL BX_Graphics_SetBitmapCacheMode(BitmapRecord* bitmap, int mode) {
         BXI_FreeBitmapFrames(bitmap);
         bitmap->state = BITMAP_STATE_NOT_LOADED;
     }
-    bitmap->cache_mode = int8_t(mode);
+    __atomic_store_n(&bitmap->cache_mode, int8_t(mode), __ATOMIC_RELEASE);
     BXI_UnlockBitmap(bitmap);
 }
 
@@ -615,7 +620,7 @@ void BX_CALL BX_Graphics_SetBitmapFrame(BitmapRecord* bitmap, int frame) {
     bitmap->current_frame = frame;
     bitmap->width = f->width;
     bitmap->height = f->height;
-    bitmap->flags = uint8_t((bitmap->flags & ~BITMAP_FLAG_ALPHA) | (f->flags & BITMAP_FLAG_ALPHA));
+    BXI_SetBitmapFlags(bitmap, BITMAP_FLAG_ALPHA, f->flags);
     bitmap->pixels = f->pixels;
     bitmap->hardware = f->hardware;
 }

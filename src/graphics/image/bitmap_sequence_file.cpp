@@ -135,7 +135,7 @@ bool BXI_ReadSequenceRLE(BitmapRecord* bitmap, BXByteReader* reader) {
         if (count > total - filled) count = total - filled;
         for (size_t i = 0; i < count; ++i, ++filled) std::memcpy(bitmap->pixels + filled * 4, pixel, 4);
     }
-    bitmap->flags |= BITMAP_FLAG_ALPHA;
+    BXI_AddBitmapFlags(bitmap, BITMAP_FLAG_ALPHA);
     return true;
 }
 

@@ -117,18 +117,18 @@ bool ImageLoaderImpPortable::GetImageDimensions(BitmapRecord* bitmap, const char
     uint8_t* data = nullptr;
     size_t size = 0;
     if (!BXI_ReadWholeFile(path, &data, &size)) return false;
-    bitmap->flags |= BITMAP_FLAG_FILE_BACKED;
+    BXI_AddBitmapFlags(bitmap, BITMAP_FLAG_FILE_BACKED);
     bool ok = false;
     if (EndsWithNoCase(path, ".tga")) {
         if (size >= 18) {
             bitmap->width = data[12] | (data[13] << 8);
             bitmap->height = data[14] | (data[15] << 8);
-            bitmap->flags |= BITMAP_FLAG_ALPHA | BITMAP_FLAG_FILE_BACKED;
+            BXI_AddBitmapFlags(bitmap, BITMAP_FLAG_ALPHA | BITMAP_FLAG_FILE_BACKED);
             ok = true;
         }
     } else if (EndsWithNoCase(path, ".png")) {
         ok = BXI_GetImageDimensionsPNG(bitmap, data, size);
-        bitmap->flags &= uint8_t(~BITMAP_FLAG_ALPHA);
+        BXI_RemoveBitmapFlags(bitmap, BITMAP_FLAG_ALPHA);
     } else if (EndsWithNoCase(path, ".jpg")) {
         ok = BXI_GetImageDimensionsJPG(bitmap, data, size);
     } else {
@@ -143,7 +143,7 @@ bool ImageLoaderImpPortable::LoadImage(BitmapRecord* bitmap, const char* path) {
     uint8_t* data = nullptr;
     size_t size = 0;
     if (!BXI_ReadWholeFile(path, &data, &size)) return false;
-    bitmap->flags |= BITMAP_FLAG_FILE_BACKED;
+    BXI_AddBitmapFlags(bitmap, BITMAP_FLAG_FILE_BACKED);
     const char* extension = ExtensionOf(path);
     if (extension && IsSameNoCase(extension, "tga")) {
         BXI_DecodeTGA(bitmap, data, size);

@@ -67,5 +67,15 @@ bool WritePNG(BitmapRecord* bitmap, FILE* stream);
 // copy of the name (the empty text for null) and its hash, reserved word 1, state 1 and a
 // reference count of 1.
 void BXI_InitializeBitmapRecord(BitmapRecord* bitmap, const char* name);
-// True when the record's pixel memory holds pixel width x pixel height pixels.
-inline bool BXI_HasPixels(const BitmapRecord* bitmap) { return bitmap && bitmap->pixels; }
+// A record's flags change atomically: the table's lookups set the counted-once bit under
+// GET_BITMAP while a loader sets the image bits under the record's busy flag.
+inline uint8_t BXI_GetBitmapFlags(const BitmapRecord* bitmap) { return __atomic_load_n(&bitmap->flags, __ATOMIC_ACQUIRE); }
+inline void BXI_AddBitmapFlags(BitmapRecord* bitmap, uint8_t bits) { __atomic_fetch_or(&bitmap->flags, bits, __ATOMIC_ACQ_REL); }
+inline void BXI_RemoveBitmapFlags(BitmapRecord* bitmap, uint8_t bits) {
+    __atomic_fetch_and(&bitmap->flags, uint8_t(~bits), __ATOMIC_ACQ_REL);
+}
+// Sets the bits of mask to those of value.
+inline void BXI_SetBitmapFlags(BitmapRecord* bitmap, uint8_t mask, uint8_t value) {
+    BXI_RemoveBitmapFlags(bitmap, uint8_t(mask & ~value));
+    BXI_AddBitmapFlags(bitmap, uint8_t(mask & value));
+}

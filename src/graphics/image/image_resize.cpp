@@ -128,7 +128,7 @@ bool BXI_CreateImageResized(BitmapRecord* target, const BitmapRecord* source, in
     BitmapRecord* writable = const_cast<BitmapRecord*>(source);
     const bool alpha = HasAlpha(source);
     if (alpha) BXI_BleedTransparentPixels(writable);
-    target->flags = uint8_t((target->flags & ~BITMAP_FLAG_ALPHA) | (source->flags & BITMAP_FLAG_ALPHA));
+    BXI_SetBitmapFlags(target, BITMAP_FLAG_ALPHA, source->flags);
 
     const int source_width = BXI_PixelWidthOf(source), source_height = BXI_PixelHeightOf(source);
     if (source_width == width && source_height == height) {
