@@ -147,11 +147,11 @@ bool BXI_DecodeJPG(BitmapRecord* bitmap, const uint8_t* data, size_t size, const
     r->created = true;
     r->info.src = &r->source;
     // libjpeg keeps its working memory within what the pixels may take.
-    r->info.mem->max_memory_to_use = long(BX_MAX_IMAGE_BYTES);
+    r->info.mem->max_memory_to_use = long(BXI_GetImageByteLimit());
     jpeg_read_header(&r->info, TRUE);
     const bool cmyk = r->info.jpeg_color_space == JCS_CMYK || r->info.jpeg_color_space == JCS_YCCK;
     r->info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    if (size_t(r->info.image_width) * r->info.image_height * 4 > BX_MAX_IMAGE_BYTES)
+    if (size_t(r->info.image_width) * r->info.image_height * 4 > BXI_GetImageByteLimit())
         ERREXIT(&r->info, JERR_IMAGE_TOO_BIG);
     jpeg_start_decompress(&r->info);
     const int width = int(r->info.output_width), height = int(r->info.output_height);

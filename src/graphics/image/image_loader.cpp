@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<int> g_pixel_order{0};
+std::atomic<size_t> g_byte_limit{BX_MAX_IMAGE_BYTES};
 ImageLoaderImpPortable g_loader;
 
 // Case-insensitive: does text end with suffix?
@@ -51,13 +52,16 @@ bool IsSameNoCase(const char* a, const char* b) {
 
 ImageLoaderImp* BXI_GetImageLoader() { return &g_loader; }
 
+size_t BXI_GetImageByteLimit() { return g_byte_limit.load(); }
+void BXI_SetImageByteLimit(size_t bytes) { g_byte_limit.store(bytes < BX_MAX_IMAGE_BYTES ? bytes : BX_MAX_IMAGE_BYTES); }
+
 void BXI_SetImagePixelOrder(int order) { g_pixel_order.store(order == 1 ? 1 : 0); }
 int BXI_GetImagePixelOrder() { return g_pixel_order.load(); }
 
 uint8_t* BXI_AllocatePixelMemory(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     size_t bytes = size_t(width) * size_t(height) * 4;
-    if (bytes / 4 / size_t(width) != size_t(height) || bytes > BX_MAX_IMAGE_BYTES) return nullptr;
+    if (bytes / 4 / size_t(width) != size_t(height) || bytes > BXI_GetImageByteLimit()) return nullptr;
     return static_cast<uint8_t*>(std::malloc(bytes));
 }
 

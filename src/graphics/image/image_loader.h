@@ -18,6 +18,9 @@
 
 // Pixel memory larger than this is refused (a 16384 x 16384 image).
 constexpr size_t BX_MAX_IMAGE_BYTES = size_t(16384) * 16384 * 4;
+// The limit in force: BX_MAX_IMAGE_BYTES unless lowered (the fuzz targets keep it small).
+size_t BXI_GetImageByteLimit();
+void BXI_SetImageByteLimit(size_t bytes);
 
 class ImageLoaderImp {
 public:
