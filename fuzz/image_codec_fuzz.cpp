@@ -12,8 +12,10 @@ namespace {
 void CheckDecoded(bool ok, BitmapRecord& bitmap) {
     if (ok) {
         FuzzCheck(bitmap.pixels != nullptr && bitmap.width > 0 && bitmap.height > 0);
+        // Touches the last byte: AddressSanitizer reports a block smaller than the image.
         const size_t bytes = size_t(bitmap.width) * size_t(bitmap.height) * 4;
-        FuzzCheck(bitmap.pixels[bytes - 1] == bitmap.pixels[bytes - 1]);
+        volatile uint8_t last = bitmap.pixels[bytes - 1];
+        (void)last;
     } else {
         FuzzCheck(bitmap.pixels == nullptr);
     }

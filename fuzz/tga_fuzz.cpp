@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ok) {
             FuzzCheck(bitmap.pixels != nullptr && size >= 18);
             FuzzCheck(bitmap.width == (data[12] | data[13] << 8) && bitmap.height == (data[14] | data[15] << 8));
-            // The last pixel lies inside the block (ASan checks the access).
+            // Touches the last byte: AddressSanitizer reports a block smaller than the image.
             const size_t bytes = size_t(bitmap.width) * size_t(bitmap.height) * 4;
-            FuzzCheck(bitmap.pixels[bytes - 1] == bitmap.pixels[bytes - 1]);
+            volatile uint8_t last = bitmap.pixels[bytes - 1];
+            (void)last;
         }
         std::free(bitmap.pixels);
     }
