@@ -3,9 +3,9 @@
 // The source manager serves the whole file at once; when libjpeg wants more, a truncated
 // file is finished with a fake end-of-image marker and a warning. Errors longjmp back to the
 // reader: no object with a destructor lives across a setjmp, and what the error path frees
-// sits in a heap record made before it. Scanlines are read at their real component count
-// (RGB from greyscale and YCbCr through libjpeg; CMYK converted here), so no row is read
-// past its end.
+// sits in a heap record made before it. Greyscale and YCbCr images come out of libjpeg as
+// 4-byte pixels; CMYK ones as 4 inks converted here. Every scanline is read at the size
+// libjpeg reports for it, so no row is read past its end.
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -150,40 +150,39 @@ bool BXI_DecodeJPG(BitmapRecord* bitmap, const uint8_t* data, size_t size, const
     r->info.mem->max_memory_to_use = long(BXI_GetImageByteLimit());
     jpeg_read_header(&r->info, TRUE);
     const bool cmyk = r->info.jpeg_color_space == JCS_CMYK || r->info.jpeg_color_space == JCS_YCCK;
-    r->info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const bool bgr = BXI_GetImagePixelOrder() == 1;
+    // libjpeg-turbo writes 4-byte pixels with alpha 255 itself, straight into the pixel memory;
+    // CMYK comes as 4 inks and is converted here, through a row buffer.
+    r->info.out_color_space = cmyk ? JCS_CMYK : (bgr ? JCS_EXT_BGRA : JCS_EXT_RGBA);
     if (size_t(r->info.image_width) * r->info.image_height * 4 > BXI_GetImageByteLimit())
         ERREXIT(&r->info, JERR_IMAGE_TOO_BIG);
     jpeg_start_decompress(&r->info);
     const int width = int(r->info.output_width), height = int(r->info.output_height);
     const int components = r->info.output_components;
-    if ((cmyk ? 4 : 3) != components) ERREXIT(&r->info, JERR_CONVERSION_NOTIMPL);
+    if (components != 4) ERREXIT(&r->info, JERR_CONVERSION_NOTIMPL);
     r->pixels = BXI_AllocatePixelMemory(width, height);
-    r->row = static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(components) + 1));
-    if (!r->pixels || !r->row) {
+    if (cmyk) r->row = static_cast<uint8_t*>(std::malloc(size_t(width) * 4));
+    if (!r->pixels || (cmyk && !r->row)) {
         BXI_Popup(BX_LOG_WARNING, "Load JPG - JPEG out of memory while loading file '%s'.", shown);
         Finish(r);
         return false;
     }
-    const bool bgr = BXI_GetImagePixelOrder() == 1;
     const bool inverted = r->info.saw_Adobe_marker != 0;
     while (r->info.output_scanline < r->info.output_height) {
         uint8_t* out = r->pixels + size_t(r->info.output_scanline) * size_t(width) * 4;
-        JSAMPROW rows[1] = {r->row};
+        JSAMPROW rows[1] = {cmyk ? r->row : out};
         if (jpeg_read_scanlines(&r->info, rows, 1) != 1) {
             std::memset(out, 0, size_t(height - int(r->info.output_scanline)) * size_t(width) * 4);
             break;
         }
+        if (!cmyk) continue;
         const uint8_t* in = r->row;
-        uint8_t rgb[3];
-        for (int x = 0; x < width; ++x, in += components, out += 4) {
-            const uint8_t* s = in;
-            if (cmyk) {
-                CmykToRgb(in, inverted, rgb);
-                s = rgb;
-            }
-            out[0] = bgr ? s[2] : s[0];
-            out[1] = s[1];
-            out[2] = bgr ? s[0] : s[2];
+        for (int x = 0; x < width; ++x, in += 4, out += 4) {
+            uint8_t rgb[3];
+            CmykToRgb(in, inverted, rgb);
+            out[0] = bgr ? rgb[2] : rgb[0];
+            out[1] = rgb[1];
+            out[2] = bgr ? rgb[0] : rgb[2];
             out[3] = 255;
         }
     }
