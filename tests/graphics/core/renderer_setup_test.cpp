@@ -38,6 +38,7 @@ protected:
         GraphicsTest::SetUp();
         g_steps.clear();
         g_translation_ok = true;
+        BXI_SetRendererResourceHooks(nullptr);
         BXRendererResourceHooks hooks = RecordingHooks();
         BXI_SetRendererResourceHooks(&hooks);
     }
