@@ -307,3 +307,18 @@ void BXI_ResetDrawingDefaults() {
     if (graphics->BX_Graphics_SetColor) graphics->BX_Graphics_SetColor(&one, &one, &one);
     if (graphics->BX_Graphics_SetBlendMode) graphics->BX_Graphics_SetBlendMode(BX_BLEND_MODE_ALPHA);
 }
+
+void BXI_BeginBatchFrame() {
+    g_batch.drawing = true;
+    BXI_ResetBatchRendererState();
+    if (!g_batch.locked && g_renderer) LockCurrentBuffer(g_renderer);
+}
+
+void BXI_EndBatchFrame() {
+    BXI_ResetDrawingDefaults();
+    BXI_FlushBatchRenderer();
+    HeapVertexBuffer* buffer = g_batch.batch_buffers[g_batch.buffer_index];
+    if (g_renderer && buffer && buffer->locked) g_renderer->UnlockVertexBuffer(buffer);
+    g_batch.locked = nullptr;
+    g_batch.drawing = false;
+}

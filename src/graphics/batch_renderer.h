@@ -72,11 +72,17 @@ struct BatchRendererState {
     BitmapRecord* white_texture;
     bool targets_unbound;
     bool color_target_without_depth;
+    bool drawing;  // between the frame's start and end
 };
 
 BatchRendererState& BXI_GetBatchRendererState();
 
 void BXI_InitializeBatchRenderer();
+// The frame's start: marks the batch as drawing, resets its state and locks the current batch
+// buffer when none is locked. The frame's end: flushes, unlocks and forgets the buffer, and
+// marks the batch as not drawing (appends then do nothing until the next start).
+void BXI_BeginBatchFrame();
+void BXI_EndBatchFrame();
 void BXI_FreeBatchRendererBuffers();
 void BXI_ResetBatchRendererState();
 void BXI_ResetDrawingDefaults();

@@ -10,6 +10,8 @@
 //   block is target (u32), profile (u32), size (u32) and then size bytes of compiled code.
 // - The GLSL family names its interface the way the OpenGL renderer binds it: "_in_" vertex
 //   inputs, "_out_" pixel outputs (GLSL 3 family), "_const_" constants, "_tex_" textures.
+// - The HLSL11 entries are compiled code (levels 1, 2 and 4), generated from the .hlsl files in
+//   builtin_shaders_hlsl11/ by its regenerate.sh; edit those and regenerate, never the data.
 // - Everything here is constant data that lives for the whole process.
 #pragma once
 

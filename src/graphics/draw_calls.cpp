@@ -275,7 +275,7 @@ void BX_CALL BX_Graphics_DrawTriangles(BitmapRecord* bitmap, const BX_BatchVerte
     BXI_FlushBatchRenderer();
     BXI_ApplyBatchState();
     BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
-    BXI_BatchBindTexture(0, bitmap && !BXI_IsBitmapDrawable(bitmap) ? nullptr : bitmap);
+    BXI_BatchBindTexture(0, bitmap);  // a bitmap without a GPU texture binds nothing
     if (vertex_count > BX_STREAMING_CAPACITY) {
         BXI_Popup(BX_LOG_WARNING,
                   "Too many vertices (%d) for DrawTriangles call. Draw using vertex and index buffers instead. "

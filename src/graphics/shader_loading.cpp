@@ -198,6 +198,7 @@ ShaderRecord* BX_CALL BX_Graphics_GetShader(const char* name) {
     bool existed = false;
     ShaderRecord* shader = BXI_GetShaderRecord(name, &existed);
     if (!shader || existed) return shader;
+    if (shader->name[0] == '!') return shader;  // a placeholder ("!NONE" for null) has no file
     bool repeat = false;
     int result;
     do {

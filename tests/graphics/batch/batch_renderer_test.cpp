@@ -106,6 +106,21 @@ TEST_F(Batch, ShaderTextureInputsOverrideRequestedSamplerComponents) {
     BXI_FreeShaderRecord(shader);
 }
 
+TEST_F(Batch, TheFrameEndDrawsAndUnlocksAndTheNextStartLocksAgain) {
+    TestBitmap a;
+    DrawAt(&a.record, 0, 0);
+    BXI_EndBatchFrame();
+    EXPECT_EQ(Draws().size(), 1u);
+    for (HeapVertexBuffer* buffer : BXI_GetBatchRendererState().batch_buffers) EXPECT_FALSE(buffer->locked);
+    DrawAt(&a.record, 0, 0);  // between frames: nothing is collected
+    BXI_BeginBatchFrame();
+    Flush();
+    EXPECT_EQ(Draws().size(), 1u);
+    DrawAt(&a.record, 0, 0);
+    Flush();
+    EXPECT_EQ(Draws().size(), 2u);
+}
+
 TEST_F(Batch, DrawQuadTakesOnlyTheFourQuadFormats) {
     float vertices[4 * 15];
     for (int i = 0; i < 4 * 15; ++i) vertices[i] = static_cast<float>(i);
@@ -242,6 +257,22 @@ TEST_F(Batch, RestartRebindsTexturesAndShader) {
     EXPECT_EQ(Draws()[0].shader, BXI_GetBatchRendererState().default_shader);
     EXPECT_EQ(Draws()[0].textures[0], a.record.hardware.texture);
     EXPECT_EQ(renderer_.CountCalls("SetShader(internal_default)"), 1);
+}
+
+// A Direct3D 11 style renderer takes the compiled built-ins of its level.
+TEST_F(Batch, CompiledBuiltInShadersServeTheHlsl11Levels) {
+    for (int level : {1, 2}) {
+        BXI_ReleaseShaderPrograms();
+        BXI_ReleaseBatchRendererResources();
+        BXI_FreeBatchRendererBuffers();
+        renderer_.shader_targets = SHADER_TARGET_HLSL11;
+        renderer_.shader_profile = level;
+        renderer_.uses_compiled_shaders = true;
+        BXI_InitializeBatchRenderer();
+        ASSERT_NE(BXI_GetBatchRendererState().default_shader, nullptr) << level;
+        EXPECT_NE(BXI_GetBatchRendererState().default_shader->renderer_handle, nullptr);
+        EXPECT_NE(BXI_GetBatchRendererState().distance_field_shader, nullptr);
+    }
 }
 
 // Without code for the built-in shaders nothing is pending, and draws run without a shader.

@@ -92,7 +92,29 @@ TEST(BuiltInShaders, TablesHoldAVertexAndPixelPairPerTarget) {
             EXPECT_NE(strstr(pixel, "_tex_diffuse"), nullptr);
         }
     }
-    EXPECT_EQ(BXI_BuiltInDefaultShaderBinaries[0], nullptr);
+}
+
+// Compiled HLSL11 code for the Direct3D 11 renderer's two levels (and the third level), each a
+// DXBC container of the size its entry states.
+TEST(BuiltInShaders, BinaryTablesHoldCompiledCodePerLevel) {
+    const void* const* tables[] = {BXI_BuiltInDefaultShaderBinaries, BXI_BuiltInDistanceFieldShaderBinaries};
+    for (const void* const* table : tables) {
+        for (uint32_t level : {1u, 2u, 4u}) {
+            for (int stage = 0; stage < 2; ++stage) {
+                const uint8_t* entry = BXI_FindBuiltInShaderBinary(table, stage, SHADER_TARGET_HLSL11, level);
+                ASSERT_NE(entry, nullptr) << level << " " << stage;
+                uint32_t header[3];
+                memcpy(header, entry, sizeof(header));
+                EXPECT_EQ(header[0], 32u);
+                EXPECT_EQ(header[1], level);
+                EXPECT_EQ(memcmp(entry + 12, "DXBC", 4), 0);
+                uint32_t container_size;
+                memcpy(&container_size, entry + 12 + 24, 4);  // the DXBC header's total size
+                EXPECT_EQ(container_size, header[2]);
+            }
+        }
+        EXPECT_EQ(BXI_FindBuiltInShaderBinary(table, 0, SHADER_TARGET_HLSL12, 8), nullptr);
+    }
 }
 
 }  // namespace

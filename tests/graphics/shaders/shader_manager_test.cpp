@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "filesystem/data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/shader_record.h"
@@ -207,6 +208,36 @@ TEST_F(Shaders, BuiltInShadersFromABadTextReportAndKeepNoProgram) {
     EXPECT_EQ(shader->renderer_handle, nullptr);
     EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Failed to translate shader 'internal_broken':\n"), 1);
     EXPECT_TRUE(renderer_.created.empty());
+}
+
+}  // namespace
+}  // namespace shader_test
+
+namespace shader_test {
+namespace {
+
+class ShaderDeveloper : public ShaderTest {
+protected:
+    ShaderDeveloper() : ShaderTest(true) {}
+};
+
+// debug_shaders in developer mode opens user://shaders for translated texts: "1" and "t..."
+// only.
+TEST_F(ShaderDeveloper, DebugShadersMakesTheOutputFolderForTrueAndOne) {
+    const struct {
+        const char* value;
+        bool folder;
+    } cases[] = {{"true", true}, {"1", true}, {"yes", false}, {"0", false}};
+    for (const auto& c : cases) {
+        fs_test::RemoveTree(Root(SCHEME_USER) + "/shaders");
+        BXI_UnloadDatabase("res://developer.xml");
+        Put(SCHEME_RES, "developer.xml",
+            std::string("<?xml version=\"1.0\"?>\n<root><array id=\"PARAMETERS\"><node id=\"DEVELOPER\" "
+                        "debug_shaders=\"") +
+                c.value + "\" /></array></root>\n");
+        EXPECT_TRUE(BXI_InitializeShaderTranslation());
+        EXPECT_EQ(fs_test::NativeExists(Root(SCHEME_USER) + "/shaders"), c.folder) << c.value;
+    }
 }
 
 }  // namespace
