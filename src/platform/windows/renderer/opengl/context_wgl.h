@@ -59,9 +59,10 @@ public:
     bool InitializeWindow(HWND main_window, BX_VideoParameters* video, int32_t version_index);
     // Fills the display-mode lists from the enumeration function.
     void EnumerateModes(BXEnumDisplaySettingsFn enumerate);
+    // Pixel format and rendering context on a window; "simple" skips the extended calls.
+    bool SetUpPixelFormatAndContext(HWND target, bool simple);
 
 private:
-    bool SetUpPixelFormatAndContext(HWND target, bool simple);
     void ProbeExtensions(HWND temporary);
     bool ChangeDisplay(const DEVMODEA* mode);
 };
