@@ -12,15 +12,13 @@
 
 #include "base/util/array.h"
 #include "braxo/braxo.h"
+#include "graphics/renderer_implementation.h"
 #include "platform/windows/renderer/opengl/gl_api.h"
 
 struct BraxoState;
 
-struct BXDisplayMode {
-    int32_t width;
-    int32_t height;
-};
-typedef BXArray<BXDisplayMode> BXDisplayModeList;
+// The display-mode list type of the renderer interface.
+typedef BXArray<DisplayMode> BXDisplayModeList;
 
 class ContextImplementation {
 public:

@@ -79,7 +79,7 @@ void ContextImpWGL::EnumerateModes(BXEnumDisplaySettingsFn enumerate) {
                 listed = true;
         if (listed) continue;
         mode.dmFields = DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;
-        display_modes.Push(BXDisplayMode{int32_t(mode.dmPelsWidth), int32_t(mode.dmPelsHeight)});
+        display_modes.Push(DisplayMode{int32_t(mode.dmPelsWidth), int32_t(mode.dmPelsHeight)});
         display_mode_records.Push(mode);
         if (mode.dmPelsWidth == current.dmPelsWidth && mode.dmPelsHeight == current.dmPelsHeight) {
             desktop_mode_index = display_modes.Count() - 1;
@@ -101,7 +101,7 @@ void ContextImpWGL::EnumerateDisplayModes(BXDisplayModeList* out) {
 }
 
 bool ContextImpWGL::Initialize(BraxoState* state, BX_VideoParameters* video_parameters, int32_t index) {
-    return InitializeWindow(BXGL_GetMainWindow(state), video_parameters, index);
+    return InitializeWindow(BXGL_GetMainWindow(), video_parameters, index);
 }
 
 bool ContextImpWGL::InitializeWindow(HWND main_window, BX_VideoParameters* video_parameters, int32_t index) {

@@ -154,7 +154,7 @@ TEST(WglDisplayModes, TheTestDisplayListsOneMode) {
     EXPECT_TRUE(context.desktop_mode_listed);
     EXPECT_EQ(context.desktop_mode_index, 0);
     BXDisplayModeList copy;
-    copy.Push(BXDisplayMode{1, 1});
+    copy.Push(DisplayMode{1, 1});
     context.EnumerateDisplayModes(&copy);
     ASSERT_EQ(copy.Count(), 1);
     EXPECT_EQ(copy[0].width, context.display_modes[0].width);
