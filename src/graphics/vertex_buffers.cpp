@@ -161,15 +161,17 @@ template <class K>
 bool LockRecord(typename K::Record* r) {
     if (!r) return false;
     bool main = BX_Threading_IsMainThread();
+    if (main && r->renderer_handle) {
+        r->state |= BUFFER_STATE_LOCKED_MAIN;
+        if (!(r->state & BUFFER_STATE_LOCKED)) ToggleLock<K>(r, false);
+        return r->data != nullptr;
+    }
+    // The frame's queue processing reads the state and the CPU copy under the same lock.
+    QueueLock lock;
     if (main)
         r->state |= BUFFER_STATE_LOCKED_MAIN;
     else
         r->state &= static_cast<uint8_t>(~BUFFER_STATE_LOCKED_MAIN);
-    if (main && r->renderer_handle) {
-        if (!(r->state & BUFFER_STATE_LOCKED)) ToggleLock<K>(r, false);
-        return r->data != nullptr;
-    }
-    QueueLock lock;
     K::upload_queue.Remove(r);
     if (!r->data) {
         size_t bytes = K::Bytes(r);

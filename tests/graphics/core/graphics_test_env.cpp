@@ -56,4 +56,6 @@ bool GraphicsTest::StartRenderer(int width, int height) {
     return true;
 }
 
+void GraphicsTest::UseRecordingFactory() { BXI_SetRendererFactory(NextRenderer); }
+
 void GraphicsTest::SetFeatures(const char* list) { BXI_SetStateString(BXI_GetEngineState().features[0], list); }

@@ -20,6 +20,8 @@ protected:
     // Binds it and brings it up windowed at width x height with the render-target base entry.
     bool StartRenderer(int width = 1280, int height = 720);
     void SetFeatures(const char* list);
+    // Hands the recording renderer over through the renderer factory again.
+    void UseRecordingFactory();
 
     RecordingRenderer* renderer = nullptr;  // deleted by the engine (BXI_DeleteRenderer)
     std::unique_ptr<ReportRecorder> reports;
