@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kTextureFormatRGBA8 = 7;
-constexpr int32_t kTextureType2D = 1;
 
 bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
@@ -62,7 +60,7 @@ void BitmapPacker::BeginPacking(BitmapRecord* bitmap, bool keep) {
     const int pw = bitmap->pixel_width, ph = bitmap->pixel_height;
     if ((bitmap->name && std::strstr(bitmap->name, "textures/")) || (IsPowerOfTwo(pw) && IsPowerOfTwo(ph)))
         bitmap->pack_mode = NO_PADDING;
-    if (!(bitmap->flags & BITMAP_FLAG_HAS_ALPHA) && bitmap->pack_mode == PAD_TRANSPARENT) bitmap->pack_mode = PAD_EXPAND;
+    if (!(bitmap->flags & BITMAP_FLAG_ALPHA) && bitmap->pack_mode == PAD_TRANSPARENT) bitmap->pack_mode = PAD_EXPAND;
     border_x = border_y = bitmap->pack_mode <= 2 ? 1 : 0;
     if (SideNeedsNoBorder(pw)) border_x = 0;
     if (SideNeedsNoBorder(ph)) border_y = 0;
@@ -143,8 +141,8 @@ bool BXI_PackBitmaps(BitmapRecord* atlas, BitmapRecord** bitmaps, int count, int
     BXI_InitializeBitmapRecord(atlas, "atlas");
     atlas->mip_levels = 1;
     atlas->depth = 1;
-    atlas->format = kTextureFormatRGBA8;
-    atlas->texture_type = kTextureType2D;
+    atlas->format = BX_TEXTURE_FORMAT_RGBA8;
+    atlas->texture_type = BX_TEXTURE_TYPE_2D;
     atlas->pack_mode = NO_PADDING;
 
     int shelf_height = 0;

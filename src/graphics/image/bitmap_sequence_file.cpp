@@ -12,8 +12,6 @@ namespace {
 
 const char kMagic[13] = "BX_Bm_Seq_v1";  // with its NUL: 13 bytes
 constexpr size_t kFrameEntryBytes = 32;
-constexpr int32_t kTextureFormatRGBA8 = 7;
-constexpr int32_t kTextureType2D = 1;
 // A frame's size in the file is its drawing size; larger values mean a damaged file.
 constexpr uint32_t kMaxFrameSide = 65536;
 
@@ -66,8 +64,8 @@ void FreeRecordData(BitmapRecord* record) {
 
 void SetUpTextureFields(BitmapRecord* record) {
     record->depth = 1;
-    record->format = kTextureFormatRGBA8;
-    record->texture_type = kTextureType2D;
+    record->format = BX_TEXTURE_FORMAT_RGBA8;
+    record->texture_type = BX_TEXTURE_TYPE_2D;
     record->mip_levels = 1;
 }
 
@@ -137,7 +135,7 @@ bool BXI_ReadSequenceRLE(BitmapRecord* bitmap, BXByteReader* reader) {
         if (count > total - filled) count = total - filled;
         for (size_t i = 0; i < count; ++i, ++filled) std::memcpy(bitmap->pixels + filled * 4, pixel, 4);
     }
-    bitmap->flags |= BITMAP_FLAG_HAS_ALPHA;
+    bitmap->flags |= BITMAP_FLAG_ALPHA;
     return true;
 }
 

@@ -109,7 +109,7 @@ inline void CmykToRgb(const uint8_t* in, bool inverted, uint8_t* out) {
 bool BXI_GetImageDimensionsJPG(BitmapRecord* bitmap, const uint8_t* data, size_t size) {
     if (!bitmap) return false;
     bitmap->width = bitmap->height = 0;
-    bitmap->flags &= uint8_t(~BITMAP_FLAG_HAS_ALPHA);
+    bitmap->flags &= uint8_t(~BITMAP_FLAG_ALPHA);
     std::free(bitmap->pixels);
     bitmap->pixels = nullptr;
     JpegRead* r = StartRead(data, data ? size : 0);
@@ -134,7 +134,7 @@ bool BXI_DecodeJPG(BitmapRecord* bitmap, const uint8_t* data, size_t size, const
     if (!bitmap) return false;
     const char* shown = name ? name : "NULL";
     bitmap->width = bitmap->height = 0;
-    bitmap->flags &= uint8_t(~BITMAP_FLAG_HAS_ALPHA);
+    bitmap->flags &= uint8_t(~BITMAP_FLAG_ALPHA);
     std::free(bitmap->pixels);
     bitmap->pixels = nullptr;
     JpegRead* r = StartRead(data, data ? size : 0);

@@ -123,12 +123,12 @@ bool ImageLoaderImpPortable::GetImageDimensions(BitmapRecord* bitmap, const char
         if (size >= 18) {
             bitmap->width = data[12] | (data[13] << 8);
             bitmap->height = data[14] | (data[15] << 8);
-            bitmap->flags |= BITMAP_FLAG_HAS_ALPHA | BITMAP_FLAG_FILE_BACKED;
+            bitmap->flags |= BITMAP_FLAG_ALPHA | BITMAP_FLAG_FILE_BACKED;
             ok = true;
         }
     } else if (EndsWithNoCase(path, ".png")) {
         ok = BXI_GetImageDimensionsPNG(bitmap, data, size);
-        bitmap->flags &= uint8_t(~BITMAP_FLAG_HAS_ALPHA);
+        bitmap->flags &= uint8_t(~BITMAP_FLAG_ALPHA);
     } else if (EndsWithNoCase(path, ".jpg")) {
         ok = BXI_GetImageDimensionsJPG(bitmap, data, size);
     } else {

@@ -16,10 +16,6 @@
 
 #include "graphics/bitmap_record.h"
 
-// Flags of BitmapRecord::flags that the readers set.
-constexpr uint8_t BITMAP_FLAG_HAS_ALPHA = 1;
-constexpr uint8_t BITMAP_FLAG_FILE_BACKED = 2;
-
 // Pixel memory larger than this is refused (a 16384 x 16384 image).
 constexpr size_t BX_MAX_IMAGE_BYTES = size_t(16384) * 16384 * 4;
 

@@ -85,7 +85,7 @@ bool BXI_DecodePNG(BitmapRecord* bitmap, const uint8_t* data, size_t size, const
     if (!bitmap) return false;
     const char* shown = name ? name : "NULL";
     bitmap->width = bitmap->height = 0;
-    bitmap->flags = uint8_t((bitmap->flags & ~BITMAP_FLAG_HAS_ALPHA) | BITMAP_FLAG_FILE_BACKED);
+    bitmap->flags = uint8_t((bitmap->flags & ~BITMAP_FLAG_ALPHA) | BITMAP_FLAG_FILE_BACKED);
     std::free(bitmap->pixels);
     bitmap->pixels = nullptr;
     if (!HasSignature(data, size)) {
@@ -136,7 +136,7 @@ bool BXI_DecodePNG(BitmapRecord* bitmap, const uint8_t* data, size_t size, const
     bitmap->pixels = r->pixels;
     bitmap->width = int(width);
     bitmap->height = int(height);
-    if (has_alpha) bitmap->flags |= BITMAP_FLAG_HAS_ALPHA;
+    if (has_alpha) bitmap->flags |= BITMAP_FLAG_ALPHA;
     r->pixels = nullptr;
     Destroy(r);
     return true;

@@ -19,7 +19,7 @@ inline void StorePixel(uint8_t* p, uint32_t value) {
     p[3] = uint8_t(value >> 24);
 }
 
-inline bool HasAlpha(const BitmapRecord* bitmap) { return (bitmap->flags & BITMAP_FLAG_HAS_ALPHA) != 0; }
+inline bool HasAlpha(const BitmapRecord* bitmap) { return (bitmap->flags & BITMAP_FLAG_ALPHA) != 0; }
 
 }  // namespace
 
@@ -128,7 +128,7 @@ bool BXI_CreateImageResized(BitmapRecord* target, const BitmapRecord* source, in
     BitmapRecord* writable = const_cast<BitmapRecord*>(source);
     const bool alpha = HasAlpha(source);
     if (alpha) BXI_BleedTransparentPixels(writable);
-    target->flags = uint8_t((target->flags & ~BITMAP_FLAG_HAS_ALPHA) | (source->flags & BITMAP_FLAG_HAS_ALPHA));
+    target->flags = uint8_t((target->flags & ~BITMAP_FLAG_ALPHA) | (source->flags & BITMAP_FLAG_ALPHA));
 
     const int source_width = BXI_PixelWidthOf(source), source_height = BXI_PixelHeightOf(source);
     if (source_width == width && source_height == height) {

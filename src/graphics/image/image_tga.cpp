@@ -43,7 +43,7 @@ bool BXI_DecodeTGA(BitmapRecord* bitmap, const uint8_t* data, size_t size) {
     if (!bitmap || !data || size < 18) return false;
     int id_length = data[0], colour_map = data[1], type = data[2], depth = data[16], descriptor = data[17];
     if (colour_map != 0 || (type != 2 && type != 10) || (depth != 24 && depth != 32)) return false;
-    bitmap->flags |= BITMAP_FLAG_HAS_ALPHA | BITMAP_FLAG_FILE_BACKED;
+    bitmap->flags |= BITMAP_FLAG_ALPHA | BITMAP_FLAG_FILE_BACKED;
     bitmap->width = data[12] | (data[13] << 8);
     bitmap->height = data[14] | (data[15] << 8);
     std::free(bitmap->pixels);

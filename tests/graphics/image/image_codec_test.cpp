@@ -67,7 +67,7 @@ TEST_F(CodecTest, DecodesLikeImageMagickInBothPixelOrders) {
             EXPECT_EQ(record_.pixel_height, 12);
             ASSERT_EQ(reference.size(), size_t(16 * 12 * 4));
             EXPECT_LE(MaxDifference(record_, reference, order == 1), c.tolerance);
-            EXPECT_EQ((record_.flags & BITMAP_FLAG_HAS_ALPHA) != 0, c.has_alpha);
+            EXPECT_EQ((record_.flags & BITMAP_FLAG_ALPHA) != 0, c.has_alpha);
             EXPECT_NE(record_.flags & BITMAP_FLAG_FILE_BACKED, 0);
         }
     }
@@ -260,7 +260,7 @@ TEST_F(CodecTest, SavedFilesReadBack) {
     ASSERT_TRUE(loader->SaveImage(&source, "user://saved.jpg", 95));
     ASSERT_TRUE(Load("user://saved.jpg"));
     EXPECT_EQ(record_.width, 16);
-    EXPECT_EQ(record_.flags & BITMAP_FLAG_HAS_ALPHA, 0);
+    EXPECT_EQ(record_.flags & BITMAP_FLAG_ALPHA, 0);
     for (int i = 0; i < 16 * 12; ++i) ASSERT_EQ(record_.pixels[i * 4 + 3], 255);
 
     EXPECT_FALSE(loader->SaveImage(&source, "user://upper.PNG", 90));

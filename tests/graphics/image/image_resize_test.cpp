@@ -50,7 +50,7 @@ TEST_F(ResizeTest, WithAlphaTheWorldBeyondTheEdgeIsTransparent) {
     // from the row below, which lies outside too.
     EXPECT_LT(PixelAt(target_, 3, 0) >> 24, 255u);
     EXPECT_EQ(PixelAt(target_, 3, 0) & 0xFFFFFFu, 0xFFFFFFu);
-    EXPECT_NE(target_.flags & BITMAP_FLAG_HAS_ALPHA, 0);
+    EXPECT_NE(target_.flags & BITMAP_FLAG_ALPHA, 0);
     FreeRecord(source);
 }
 

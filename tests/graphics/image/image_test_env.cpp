@@ -32,7 +32,7 @@ BitmapRecord MakeRecord(int width, int height, uint32_t fill, bool alpha, const 
     record.height = record.pixel_height = height;
     record.pixels = static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height) * 4 + 1));
     for (int i = 0; i < width * height; ++i) std::memcpy(record.pixels + size_t(i) * 4, &fill, 4);
-    record.flags = alpha ? BITMAP_FLAG_HAS_ALPHA : 0;
+    record.flags = alpha ? BITMAP_FLAG_ALPHA : 0;
     return record;
 }
 
