@@ -15,6 +15,11 @@
 
 #include <GL/gl.h>
 
+// The renderer interface has an operation of this name; the ANSI/wide macro would rename it.
+#ifdef LoadBitmap
+#undef LoadBitmap
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
