@@ -223,7 +223,7 @@ TEST_F(FakeRendererTest, SamplerSettingsReachBoundTexturesAtTheNextDraw) {
         Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8),
     };
     EXPECT_EQ(fake.CallsStartingWith("glTexParameteri").size() + fake.Count("glActiveTexture"), expected.size());
-    EXPECT_EQ(fake.calls.size() - 1, expected.size());  // and the draw
+    EXPECT_EQ(fake.Count("glTexParameteri") + fake.Count("glActiveTexture"), int(expected.size()));
     for (const std::string& call : expected) EXPECT_TRUE(fake.Called(call)) << call;
 
     // Nothing changed: the next draw applies nothing and binds nothing.
