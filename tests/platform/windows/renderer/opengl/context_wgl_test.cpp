@@ -9,6 +9,7 @@
 #include "gl_test_window.h"
 #include "platform/windows/renderer/opengl/context_wgl.h"
 #include "platform/windows/renderer/opengl/gl_capabilities.h"
+#include "platform/windows/renderer/opengl/window_link.h"
 #include "support/report_recorder.h"
 
 namespace {
@@ -204,6 +205,62 @@ TEST(WglDisplayModes, Only32BitModesAtTheDesktopRateEachSizeOnce) {
     scripted_modes.clear();
     ContextImpWGL none([](LPCSTR, DWORD, DEVMODEA*) -> BOOL { return FALSE; });
     EXPECT_EQ(none.display_modes.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+HWND link_window = nullptr;
+std::vector<std::string> placements;
+HWND LinkWindow() { return link_window; }
+void RecordPlacement(int32_t width, int32_t height, bool windowed, BXGLWindowPlacement* out) {
+    placements.push_back(std::to_string(width) + "x" + std::to_string(height) + (windowed ? " windowed" : " fullscreen"));
+    *out = BXGLWindowPlacement{windowed ? 10 : 0, windowed ? 10 : 0, width, height,
+                               uint32_t(windowed ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP), 0};
+}
+
+TEST(WglFullscreen, LosingActivationLeavesFullscreenAndRegainingReturns) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    link_window = CreateTestWindow(width, height);
+    BXGL_SetWindowLink(BXGLWindowLink{LinkWindow, RecordPlacement});
+    placements.clear();
+    BX_VideoParameters video = {};
+    video.width = width;
+    video.height = height;
+    video.windowed = 0;
+    ContextImpWGL context;
+    ASSERT_TRUE(context.Initialize(nullptr, &video, 0));
+    EXPECT_EQ(context.window, link_window);
+    EXPECT_TRUE(context.fullscreen);
+    EXPECT_EQ(uint32_t(GetWindowLongA(link_window, GWL_STYLE)) & WS_POPUP, uint32_t(WS_POPUP));
+
+    context.SetWindowActive(false);
+    EXPECT_FALSE(context.fullscreen);
+    EXPECT_TRUE(context.left_fullscreen_on_deactivation);
+    EXPECT_EQ(uint32_t(GetWindowLongA(link_window, GWL_STYLE)) & WS_CAPTION, uint32_t(WS_CAPTION));
+    context.SetWindowActive(true);
+    EXPECT_TRUE(context.fullscreen);
+    EXPECT_FALSE(context.left_fullscreen_on_deactivation);
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
+    // Windowed placement is asked twice: once for the styles, once to move the window.
+    EXPECT_EQ(placements, (std::vector<std::string>{size + " fullscreen", size + " windowed", size + " windowed",
+                                                    size + " fullscreen"}));
+
+    // Windowed, activation changes move nothing.
+    ASSERT_TRUE(context.SetDisplayMode(width, height, true));
+    placements.clear();
+    context.SetWindowActive(false);
+    context.SetWindowActive(true);
+    EXPECT_TRUE(placements.empty());
+    EXPECT_FALSE(context.SetDisplayMode(width - 1, height, false));  // not a listed mode
+
+    context.DestroyContext();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), height);
+    EXPECT_EQ(context.window, nullptr);
+    BXGL_SetWindowLink(BXGLWindowLink{});
+    DestroyWindow(link_window);
 }
 
 }  // namespace
