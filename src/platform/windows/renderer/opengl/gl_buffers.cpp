@@ -259,7 +259,9 @@ void RendImpOpenGLMulti::UnlockVertexBuffer(HeapVertexBuffer* handle) {
 HeapIndexBuffer* RendImpOpenGLMulti::CreateIndexBuffer(int index_count, int usage) {
     if (index_count < 0) return nullptr;
     BindVertexArray(default_vertex_array);
+    static uint64_t next_serial = 0;
     GL::IndexBuffer* buffer = new GL::IndexBuffer;
+    buffer->serial = ++next_serial;
     buffer->size = size_t(index_count) * 2;
     buffer->name = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer->size, usage, feature_flags);
     bound_element_buffer = buffer->name;
@@ -469,9 +471,9 @@ bool RendImpOpenGLMulti::PrepareDraw(GL::VertexBuffer* vertices, GL::IndexBuffer
         BindElementBuffer(indices->name);
     } else {
         BindVertexArray(vertices->vertex_array);
-        if (indices->name != vertices->element_buffer) {
+        if (indices->serial != vertices->element_buffer) {
             BindElementBuffer(indices->name);
-            vertices->element_buffer = indices->name;
+            vertices->element_buffer = indices->serial;
         }
     }
     ApplySamplers();

@@ -69,7 +69,11 @@ bool RendImpOpenGLMulti::Initialize(BX_Interface*, BraxoState* state, BX_VideoPa
 
     BXGL_LoadQueryEntryPoints(context);
     BXGLVersion version;
-    if (!BXGL_SelectVersion(GetName(), version_override_index, &version)) return false;
+    if (!BXGL_SelectVersion(GetName(), version_override_index, &version)) {
+        // A renderer that failed keeps no context: the host tries again with other parameters.
+        context->DestroyContext();
+        return false;
+    }
     gl_major = version.gl_major;
     gl_minor = version.gl_minor;
     glsl_major = version.glsl_major;
@@ -87,6 +91,7 @@ bool RendImpOpenGLMulti::Initialize(BX_Interface*, BraxoState* state, BX_VideoPa
     probe.glsl_minor = glsl_minor;
     if (!BXGL_RunCapabilityProbe(&probe)) {
         BXI_Popup(BX_LOG_ERROR, "This device doesn't have required OpenGL features to run this application.");
+        context->DestroyContext();
         return false;
     }
     shader_target = probe.shader_target;

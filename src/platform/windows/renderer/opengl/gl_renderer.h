@@ -58,7 +58,7 @@ struct VertexBuffer : HeapVertexBuffer {
     VertexAttribute attributes[9] = {};
     int attribute_count = 0;
     bool keep_attributes = false;  // without vertex array objects
-    GLuint element_buffer = 0;     // bound while this buffer's vertex array was bound
+    uint64_t element_buffer = 0;   // serial of the index buffer bound while this buffer's vertex array was bound
     GLsizei stride = 0;
     GLuint vertex_array = 0;
 };
@@ -67,6 +67,9 @@ struct IndexBuffer : HeapIndexBuffer {
     uint8_t* cpu_copy = nullptr;
     size_t size = 0;
     GLuint name = 0;
+    // Unique per buffer for the life of the process: OpenGL reuses the names of deleted
+    // buffers, while a vertex array keeps the buffer object it was given.
+    uint64_t serial = 0;
 };
 
 }  // namespace GL

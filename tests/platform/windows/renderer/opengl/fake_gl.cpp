@@ -345,11 +345,17 @@ size_t FakeGL::LiveObjects() const {
 }
 
 GLuint FakeGL::NewName(const std::string& kind) {
-    GLuint name = next_name++;
+    GLuint name = next_name;
+    if (reuse_names && !free_names.empty()) {
+        name = free_names.back();
+        free_names.pop_back();
+    } else {
+        ++next_name;
+    }
     live[kind].insert(name);
     return name;
 }
 
 void FakeGL::DeleteName(const std::string& kind, GLuint name) {
-    if (name) live[kind].erase(name);
+    if (name && live[kind].erase(name)) free_names.push_back(name);
 }

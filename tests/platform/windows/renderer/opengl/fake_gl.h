@@ -29,6 +29,7 @@ public:
     bool fail_compile_fragment = false;
     bool fail_link = false;
     bool initialize_result = true;
+    bool reuse_names = false;  // hand out the names of deleted objects again, as drivers do
 
     // Record.
     std::vector<std::string> calls;
@@ -76,6 +77,7 @@ public:
     std::string extension_text;
     std::vector<std::string> shader_kinds;  // index = name - 1
     GLuint next_name = 1;
+    std::vector<GLuint> free_names;
 };
 
 // Formats a call as the recorder does: Call("glScissor", 10, 650, 100, 50). Integers print

@@ -276,6 +276,23 @@ TEST_F(FakeRendererTest, DrawsWithAndWithoutVertexArrayObjects) {
     }
 }
 
+TEST_F(FakeRendererTest, AnIndexBufferWithAReusedNameIsBoundAgain) {
+    fake.reuse_names = true;
+    ASSERT_TRUE(Start());
+    HeapVertexBuffer* vertices = renderer.CreateVertexBuffer(7, 4, 0);
+    HeapIndexBuffer* first = renderer.CreateIndexBuffer(6, 0);
+    renderer.DrawIndexedTriangles(vertices, 4, first, 2, 0);
+    const GLuint name = static_cast<GL::IndexBuffer*>(first)->name;
+    renderer.FreeIndexBuffer(first);
+    HeapIndexBuffer* second = renderer.CreateIndexBuffer(6, 0);
+    ASSERT_EQ(static_cast<GL::IndexBuffer*>(second)->name, name);
+    fake.ClearCalls();
+    renderer.DrawIndexedTriangles(vertices, 4, second, 2, 0);
+    EXPECT_TRUE(fake.Called(Call("glBindBuffer", GL_ELEMENT_ARRAY_BUFFER, name)));
+    renderer.FreeVertexBuffer(vertices);
+    renderer.FreeIndexBuffer(second);
+}
+
 TEST_F(FakeRendererTest, InstancedDrawsNeedOpenGL31) {
     for (const char* version : {"3.1", "3.0"}) {
         fake_opengl_version = version;

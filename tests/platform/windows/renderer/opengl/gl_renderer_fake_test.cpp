@@ -70,11 +70,13 @@ TEST_F(FakeRendererTest, FailsWithoutContextVersionOrRequiredExtensions) {
     EXPECT_FALSE(Start("2.0 Fake"));
     EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "OpenGL renderer version 2.0 is not supported."), 1);
     EXPECT_EQ(reports.Count(ReportRecorder::kPopup, ""), 0);
+    EXPECT_FALSE(fake.ready);  // a failed renderer keeps no context
 
     EXPECT_FALSE(Start("2.1 Fake", {"GL_ARB_texture_storage"}));
     EXPECT_EQ(reports.Count(ReportRecorder::kPopup,
                             "This device doesn't have required OpenGL features to run this application."),
               1);
+    EXPECT_FALSE(renderer.IsReadyToRender());
 }
 
 TEST_F(FakeRendererTest, ClearAndViewportGoThroughTheirCaches) {

@@ -146,6 +146,12 @@ void ExpectPixel(Pixel got, Pixel want, int tolerance, const std::string& what) 
 
 TEST_F(MesaRendererTest, InitialisesOnMesaWithEveryFeature) {
     EXPECT_EQ(BRAXO_RendImp_GetInterface(), renderer);
+    // The exports carry their plain names.
+    HMODULE self = GetModuleHandleA(nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(self, "BRAXO_RendImp_GetInterface")),
+              reinterpret_cast<void*>(&BRAXO_RendImp_GetInterface));
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(self, "BRAXO_RendImp_Unload")),
+              reinterpret_cast<void*>(&BRAXO_RendImp_Unload));
     EXPECT_STREQ(renderer->GetName(), "OpenGL");
     EXPECT_GE(renderer->GetMaximumTextureSize(), 8192);
     EXPECT_EQ(renderer->GetFeatureFlags(), 3);
