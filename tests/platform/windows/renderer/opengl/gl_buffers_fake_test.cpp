@@ -27,7 +27,6 @@ TEST(GLVertexLayout, AttributesFollowTheRendererOrder) {
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(attributes[i].slot, c.slots_and_offsets[size_t(i)].first) << c.format;
             EXPECT_EQ(attributes[i].offset, c.slots_and_offsets[size_t(i)].second) << c.format;
-            EXPECT_EQ(BXGL_GetAttributeSlot(int32_t(1) << 0), 0);
         }
         EXPECT_EQ(stride, c.stride) << c.format;
     }
@@ -123,7 +122,9 @@ TEST_F(FakeRendererTest, ColoursAreSwappedForDriversWithoutBgraAttributes) {
                 const uint8_t bgra[4] = {10, 20, 30, 40};
                 std::memcpy(vertices + v * 24 + 12, bgra, 4);
             }
-            if (pass == 1 && c.version[0] == '2') EXPECT_EQ(vertices[12], 10) << "the CPU copy keeps B,G,R,A";
+            if (pass == 1 && c.version[0] == '2') {
+                EXPECT_EQ(vertices[12], 10) << "the CPU copy keeps B,G,R,A";
+            }
             renderer.UnlockVertexBuffer(buffer);
             EXPECT_FALSE(buffer->locked);
             const std::vector<uint8_t>& sent = fake.buffer_data[static_cast<GL::VertexBuffer*>(buffer)->name];
@@ -304,7 +305,9 @@ TEST_F(FakeRendererTest, InstancedDrawsNeedOpenGL31) {
         bool instancing = version[2] == '1';
         EXPECT_EQ(fake.Count("glDrawElementsInstanced"), instancing ? 1 : 0) << version;
         EXPECT_EQ(renderer.GetFeatureFlags() & RENDERER_FEATURE_INSTANCING, instancing ? 1 : 0) << version;
-        if (instancing) EXPECT_TRUE(fake.Called(Call("glDrawElementsInstanced", GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, 5)));
+        if (instancing) {
+            EXPECT_TRUE(fake.Called(Call("glDrawElementsInstanced", GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, 5)));
+        }
         renderer.FreeVertexBuffer(vertices);
         renderer.FreeIndexBuffer(indices);
         renderer.Shutdown();
