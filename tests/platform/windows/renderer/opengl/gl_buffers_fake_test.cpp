@@ -39,6 +39,18 @@ TEST(GLVertexLayout, AttributesFollowTheRendererOrder) {
     }
 }
 
+TEST(GLVertexLayout, ShaderInputsBindToTheSlotsOfTheLayout) {
+    const int32_t flags[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+    const int slots[] = {0, 1, 2, 4, 3, 5, 6, 7, 8};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(BXGL_GetAttributeSlot(flags[i]), slots[i]) << flags[i];
+        GL::VertexAttribute attribute[9];
+        ASSERT_EQ(BXGL_BuildVertexLayout(flags[i], false, attribute, nullptr), 1);
+        EXPECT_EQ(int(attribute[0].slot), slots[i]) << flags[i];
+    }
+    for (int32_t other : {0, 3, 512, -1}) EXPECT_EQ(BXGL_GetAttributeSlot(other), -1) << other;
+}
+
 TEST_F(FakeRendererTest, VertexBuffersRecordTheirLayoutInTheirVertexArray) {
     ASSERT_TRUE(Start());
     fake.ClearCalls();
