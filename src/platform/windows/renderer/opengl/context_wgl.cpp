@@ -153,7 +153,8 @@ void ContextImpWGL::ProbeExtensions(HWND temporary) {
 }
 
 bool ContextImpWGL::SetUpPixelFormatAndContext(HWND target, bool simple) {
-    device_context = GetDC(target);
+    // GetDC(null) would be the whole screen's.
+    device_context = target ? GetDC(target) : nullptr;
     if (!device_context) {
         BXI_Print(BX_LOG_ERROR, "WGL context failed to get the device context handle of the window.");
         return false;

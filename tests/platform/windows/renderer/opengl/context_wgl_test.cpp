@@ -147,6 +147,17 @@ TEST_F(WglContextTest, SwapIntervalIsNegatedWithTearControl) {
     context.SetSwapInterval(1);  // the driver's own call accepts it
 }
 
+TEST(WglWithoutWindow, FailsWithoutTouchingTheScreen) {
+    ReportRecorder reports;
+    BXGL_SetWindowLink(BXGLWindowLink{});
+    ContextImpWGL context;
+    BX_VideoParameters video = {};
+    video.windowed = 1;
+    EXPECT_FALSE(context.Initialize(nullptr, &video, 0));
+    EXPECT_FALSE(context.ready);
+    EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "WGL context failed to get the device context handle of the window."), 1);
+}
+
 TEST(WglDisplayModes, TheTestDisplayListsOneMode) {
     ContextImpWGL context;
     ASSERT_EQ(context.display_modes.Count(), 1);
