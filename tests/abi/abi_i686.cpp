@@ -126,3 +126,7 @@ static_assert(sizeof(UGCItem) == 36, "UGCItem");
 static_assert(offsetof(UGCItem, visibility) == 24, "UGCItem::visibility");
 static_assert(offsetof(UGCItem, subscribe_after_submit) == 28, "UGCItem::subscribe_after_submit");
 static_assert(offsetof(UGCItem, progress) == 32, "UGCItem::progress");
+static_assert(sizeof(BX_AudioInterface) == 25 * 4, "BX_AudioInterface: 25 functions");
+static_assert(offsetof(BX_AudioInterface, BX_Audio_LoadSound) == 7 * 4, "audio slot 7");
+static_assert(offsetof(BX_AudioInterface, BX_Audio_SlideChannelVolume) == 19 * 4, "audio slot 19");
+static_assert(offsetof(BX_AudioInterface, BX_Audio_StopMusic) == 24 * 4, "audio slot 24");

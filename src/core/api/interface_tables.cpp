@@ -1,5 +1,6 @@
 #include "core/api/interface_tables.h"
 
+#include "audio/audio_api.h"
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
 #include "base/threading/threading.h"
@@ -10,6 +11,7 @@ namespace {
 BX_Interface g_interface;
 BX_FileSystemInterface g_filesystem;
 BX_ThreadingInterface g_threading;
+BX_AudioInterface g_audio;
 
 }  // namespace
 
@@ -23,6 +25,8 @@ void BXI_FillInterfaceTables(BX_Interface* table) {
     BXI_FillThreadingInterface(&g_threading);
     table->threading = &g_threading;
     table->reserved = nullptr;
+    BXI_FillAudioInterface(&g_audio);
+    table->audio = &g_audio;
 
     table->BX_PrintDebug = BX_PrintDebug;
     table->BX_Print = BX_Print;
