@@ -2,6 +2,7 @@
 // imported, so a machine without it runs silently on the null sound implementation.
 // Buffer descriptions are sized with sizeof: a description of any other size is refused.
 #include <windows.h>
+#include <mmsystem.h>
 #include <mmreg.h>
 #include <dsound.h>
 

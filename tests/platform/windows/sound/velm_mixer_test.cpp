@@ -329,11 +329,14 @@ TEST_F(VelmInitTest, FailuresLeaveNothingRunning) {
     EXPECT_EQ(played, 39);
     VELM_FreeSample(s);
 
-    // Without any output the mixer does not start.
     VELM_Shutdown();
+    output = InstallFakeOutput(false);
+    EXPECT_FALSE(VELM_Init(44100, 16, nullptr, 0));  // fewer channels than the stereo ones
+#ifndef _WIN32
+    // Without DirectSound there is no output, and the mixer does not start.
     RemoveFakeOutput();
     EXPECT_FALSE(VELM_Init(44100, 64, nullptr, 0));
-    EXPECT_FALSE(VELM_Init(44100, 16, nullptr, 0));  // fewer channels than the stereo ones
+#endif
 }
 
 }  // namespace
