@@ -302,17 +302,23 @@ int32_t BXI_StartSoundChannel(int slot, SoundRecord* sound, float volume, float 
         return 0;
     }
     // Collecting may move channels between slots: follow this one by its handle.
-    int32_t handle = g_channels[slot].handle;
+    const int32_t handle = g_channels[slot].handle;
     for (int i = g_used - 1; i >= 0; --i) {
         if (i < g_used && g_channels[i].sound == sound) BXI_CollectSoundChannel(&g_channels[i], now);
     }
-    int in_use = 0;
-    for (int i = 0; i < g_used; ++i) {
-        if (g_channels[i].sound == sound) ++in_use;
-    }
-    if (in_use >= kMaxChannelsPerSound) return 0;
     slot = FindSlot(handle);
     if (slot < 0) return 0;
+    // A delayed channel counts the channels of its sound that play, not the ones that wait
+    // with it: counted, twenty waiting channels would keep each other from ever starting and
+    // hold their slots for good.
+    const bool waiting = g_channels[slot].sound == sound;
+    int in_use = 0;
+    for (int i = 0; i < g_used; ++i) {
+        const SoundChannelRecord& other = g_channels[i];
+        if (other.sound != sound || other.handle == handle) continue;
+        if (!waiting || other.started) ++in_use;
+    }
+    if (in_use >= kMaxChannelsPerSound) return 0;
 
     sound->last_start_time = now;
     int32_t mixer = Imp()->PlayWithLooping(sound, volume, pan, pitch, loop);

@@ -50,6 +50,20 @@ TEST_F(SoundChannelsTest, AtMost20ChannelsOfOneSoundUntilOneFinishes) {
     EXPECT_NE(BX_Audio_PlaySound(b, 1, 0, 1), 0);  // the limit is per sound
 }
 
+TEST_F(SoundChannelsTest, ManyDelayedChannelsOfOneSoundAllStartInTurn) {
+    SoundRecord* a = Sound("a", 0.5f);
+    int32_t handles[30];
+    for (int32_t& h : handles) {
+        h = BX_Audio_PlaySoundDelayed(a, 1, 0, 1, false, 0.1f);
+        ASSERT_NE(h, 0);
+    }
+    RunFrames(3000);
+    EXPECT_EQ(imp.CountCalls("Play(a"), 30);
+    RunFrames(1000);
+    BXI_CollectFinishedSoundChannels();
+    EXPECT_EQ(Used(), 0);
+}
+
 TEST_F(SoundChannelsTest, DelayedChannelsStartLaterAndPausingPostpones) {
     SoundRecord* a = Sound("a", 1.0f);
     int32_t h = BX_Audio_PlaySoundDelayed(a, 0.5f, 0.25f, 2.0f, true, 16.0f);

@@ -92,6 +92,7 @@ VELM_Channel* AllocateChannel(int channels) {
         if (ch.id == 0 && ch.format == channels && ch.buffer) {
             ch.id = NextId();
             ch.started = 0;
+            ch.paused = 0;
             ch.fade_speed = 0.0f;
             ch.fade_target = 1.0f;
             ch.current_entry = nullptr;

@@ -105,6 +105,13 @@ TEST_F(VelmMixerTest, PlaySetsTheBufferControlsAndWritesTheFirstHalf) {
     EXPECT_FALSE(b->playing);
     VELM_FreeSample(s);
     EXPECT_EQ(VELM_GetState(id), 0);
+
+    // The slot plays the next sound unpaused.
+    VELM_Sample* next = Wav("b.wav", 1, 4410);
+    int32_t again = VELM_Play(next, 1, 0, 1, 0);
+    EXPECT_EQ(BufferOf(again), b);
+    EXPECT_EQ(VELM_GetState(again), 1);
+    VELM_FreeSample(next);
 }
 
 TEST_F(VelmMixerTest, ANonLoopingSoundPlaysOnceThenTheChannelFinishes) {
