@@ -35,7 +35,6 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 void BM_OvReadLoop(benchmark::State& state) {
     const std::string& ogg = OggFile();
-    std::vector<char> out;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         VelmMemoryFile memory{reinterpret_cast<const uint8_t*>(ogg.data()), static_cast<int64_t>(ogg.size()), 0};
@@ -45,17 +44,19 @@ void BM_OvReadLoop(benchmark::State& state) {
             break;
         }
         int64_t total = ov_pcm_total(&vf, -1) * ov_info(&vf, -1)->channels * 2;
-        out.assign(static_cast<size_t>(total), 0);
+        // A fresh buffer per file, as the loader makes one.
+        char* out = static_cast<char*>(std::malloc(static_cast<size_t>(total)));
         int64_t filled = 0;
         int section = 0;
         while (filled < total) {
-            long n = ov_read(&vf, out.data() + filled, static_cast<int>(total - filled), 0, 2, 1, &section);
+            long n = ov_read(&vf, out + filled, static_cast<int>(total - filled), 0, 2, 1, &section);
             if (n <= 0) break;
             filled += n;
         }
         ov_clear(&vf);
         g_seconds[0] += Seconds(start);
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out);
+        std::free(out);
     }
 }
 
