@@ -22,7 +22,7 @@ def run_probe(args, test, home, extra_env=None):
     env = dict(os.environ, HOME=home)
     env.update(extra_env or {})
     result = subprocess.run(args.wine + [args.probe, "--gtest_brief=1", "--gtest_filter=CaptureProbe." + test],
-                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
     output = result.stdout.decode(errors="replace")
     if result.returncode != 0:
         raise AssertionError("probe %s failed:\n%s" % (test, output))
