@@ -176,3 +176,7 @@ static_assert(offsetof(BitmapRecord, duplicate_of) == 76, "BitmapRecord::duplica
 static_assert(offsetof(BitmapRecord, frame_count) == 84, "BitmapRecord::frame_count");
 static_assert(offsetof(BitmapRecord, rate) == 96, "BitmapRecord::rate");
 static_assert(offsetof(BitmapRecord, hardware) == 100, "BitmapRecord::hardware");
+static_assert(sizeof(BX_AudioInterface) == 25 * 4, "BX_AudioInterface: 25 functions");
+static_assert(offsetof(BX_AudioInterface, BX_Audio_LoadSound) == 7 * 4, "audio slot 7");
+static_assert(offsetof(BX_AudioInterface, BX_Audio_SlideChannelVolume) == 19 * 4, "audio slot 19");
+static_assert(offsetof(BX_AudioInterface, BX_Audio_StopMusic) == 24 * 4, "audio slot 24");

@@ -1,5 +1,6 @@
 #include "core/api/interface_tables.h"
 
+#include "audio/audio_api.h"
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
 #include "base/threading/threading.h"
@@ -14,6 +15,7 @@ BX_FileSystemInterface g_filesystem;
 BX_ThreadingInterface g_threading;
 BX_GraphicsInterface g_graphics;
 BX_DrawInterface g_draw;
+BX_AudioInterface g_audio;
 
 }  // namespace
 
@@ -31,6 +33,8 @@ void BXI_FillInterfaceTables(BX_Interface* table) {
     table->graphics = &g_graphics;
     BXI_FillDrawInterface(&g_draw);
     table->draw = &g_draw;
+    BXI_FillAudioInterface(&g_audio);
+    table->audio = &g_audio;
 
     table->BX_PrintDebug = BX_PrintDebug;
     table->BX_Print = BX_Print;

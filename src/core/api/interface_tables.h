@@ -6,8 +6,7 @@
 //   renderer is bound; filling twice changes no pointer (the graphics area then sets its
 //   renderer-dependent slots).
 // - After start-up the tables are only read, from any thread.
-// - The audio slot stays null until that area fills its table here;
-//   slot 36 is reserved and stays null.
+// - Slot 36 is reserved and stays null.
 #pragma once
 
 #include "braxo/braxo.h"

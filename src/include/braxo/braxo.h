@@ -860,6 +860,41 @@ struct BX_GraphicsInterface {
 struct BX_DrawInterface {
     void(BX_CALL* BX_Draw_DrawQuad)(int vertex_format, const void* vertices);
 };
+// Audio. Sounds are named, counted resources (a name without an extension tries ".wav",
+// ".ogg" and ".mp3"); the handle is the record. A played sound is a channel addressed by a
+// non-zero handle; one music track plays at a time. Volumes 0..1, pan -1..1, pitch a rate
+// factor, times in seconds. While sound is off the channel and music calls do nothing.
+
+typedef struct SoundRecord SoundRecord;
+
+typedef struct BX_AudioInterface {
+    SoundRecord*(BX_CALL* BX_Audio_GetChannelSound)(int channel);  // null unless playing
+    SoundRecord*(BX_CALL* BX_Audio_GetCurrentMusic)(void);
+    SoundRecord*(BX_CALL* BX_Audio_GetSound)(const char* name);  // counts one reference per sound
+    SoundRecord*(BX_CALL* BX_Audio_GetSoundWithCacheMode)(const char* name, int cache_mode);
+    void(BX_CALL* BX_Audio_IncreaseSoundReferenceCount)(SoundRecord* sound, const int* amount);
+    bool(BX_CALL* BX_Audio_IsSoundLoaded)(SoundRecord* sound);
+    bool(BX_CALL* BX_Audio_IsSoundPlaying)(int channel);
+    SoundRecord*(BX_CALL* BX_Audio_LoadSound)(const char* name);  // counts a reference per call
+    void(BX_CALL* BX_Audio_PlayMusic)(SoundRecord* sound, float volume, float fade_in_time);
+    int(BX_CALL* BX_Audio_PlaySound)(SoundRecord* sound, float volume, float pan, float pitch);  // 0: refused
+    int(BX_CALL* BX_Audio_PlaySoundDelayed)(SoundRecord* sound, float volume, float pan, float pitch, bool loop,
+                                            float delay);
+    void(BX_CALL* BX_Audio_ReleaseSound)(SoundRecord* sound);
+    void(BX_CALL* BX_Audio_SetChannelPitch)(int channel, float pitch);
+    void(BX_CALL* BX_Audio_SetChannelLooping)(int channel, bool loop);
+    void(BX_CALL* BX_Audio_SetChannelPan)(int channel, float pan);
+    void(BX_CALL* BX_Audio_SetChannelPaused)(int channel, bool paused);
+    void(BX_CALL* BX_Audio_SetChannelVolume)(int channel, float volume);
+    void(BX_CALL* BX_Audio_SetMasterVolume)(float volume);
+    void(BX_CALL* BX_Audio_SetMusicPaused)(bool paused);
+    void(BX_CALL* BX_Audio_SlideChannelVolume)(int channel, float target_volume, float time);
+    void(BX_CALL* BX_Audio_SlideMusicVolume)(float target_volume, float slide_time);
+    bool(BX_CALL* BX_Audio_SoundFileExists)(const char* name);
+    void(BX_CALL* BX_Audio_StopChannel)(int channel);
+    void(BX_CALL* BX_Audio_StopChannelWithFade)(int channel, float fade_time);
+    void(BX_CALL* BX_Audio_StopMusic)(float fade_out_time);
+} BX_AudioInterface;
 
 // ---------------------------------------------------------------------------------------
 // The API root table: 30 functions, then the 13 sub-tables (one slot reserved). Every

@@ -82,7 +82,7 @@ TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
         size_t size;
     } cases[] = {
         {30, "achievements", sizeof(BX_AchievementsInterface)},
-        {31, "audio", 0},
+        {31, "audio", sizeof(BX_AudioInterface)},
         {32, "cloud", sizeof(BX_CloudInterface)},
         {33, "draw", sizeof(BX_DrawInterface)},
         {34, "filesystem", sizeof(BX_FileSystemInterface)},

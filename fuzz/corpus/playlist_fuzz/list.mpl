@@ -1,0 +1,4 @@
+music/a.ogg
+  music/b.ogg
+	c.ogg
+d.ogg
