@@ -1,0 +1,76 @@
+// The links' defaults describe a build without that area: no window, no renderer, no mixer.
+#include "core/lifecycle/devices.h"
+
+namespace {
+
+bool No() { return false; }
+void Nothing() {}
+void NoDesktop(int32_t* width, int32_t* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+}
+bool SoleInstance(const char*, const char*, bool* held) {
+    if (held) *held = false;
+    return true;
+}
+int NoModes(int32_t*, int) { return 0; }
+bool NoSize(int, int) { return false; }
+bool NoChoice(bool, bool, int32_t*, int32_t*) { return false; }
+bool NoMode(int, int, bool) { return false; }
+void NoFlag(bool) {}
+void NoStep(float) {}
+void ZeroDepths(int depths[4]) {
+    for (int i = 0; i < 4; ++i) depths[i] = 0;
+}
+int EmptyStack() { return -1; }
+bool NoMixer(const BX_VideoParameters*) { return false; }
+void NoVideo(const BX_VideoParameters*) {}
+void NoReload(void (*)(const char*)) {}
+
+const BXWindowLayer kNoWindow = {No, Nothing, No, NoDesktop, SoleInstance, Nothing, Nothing};
+const BXGraphicsLink kNoGraphics = {No,      No,        No,      Nothing, NoModes,    NoSize,     NoChoice,
+                                    NoMode,  NoFlag,    Nothing, Nothing, Nothing,    NoStep,     No,
+                                    ZeroDepths, Nothing, NoStep, Nothing, Nothing,    EmptyStack, Nothing,
+                                    Nothing};
+const BXSoundLink kNoSound = {NoMixer, Nothing, Nothing, Nothing, Nothing, Nothing,
+                              Nothing, Nothing, NoVideo, NoReload};
+
+InputImp* NoInput() { return nullptr; }
+const BXInputLink kNoInput = {NoInput, Nothing};
+
+BXWindowLayer g_window = kNoWindow;
+BXInputLink g_input = kNoInput;
+BXGraphicsLink g_graphics = kNoGraphics;
+BXSoundLink g_sound = kNoSound;
+
+// Copies the table, keeping the default for every null member.
+template <typename T>
+void Install(T& target, const T& defaults, const T* source) {
+    target = defaults;
+    if (!source) return;
+    using Slot = void (*)();
+    constexpr int count = static_cast<int>(sizeof(T) / sizeof(Slot));
+    const auto* from = reinterpret_cast<const Slot*>(source);
+    auto* to = reinterpret_cast<Slot*>(&target);
+    for (int i = 0; i < count; ++i)
+        if (from[i]) to[i] = from[i];
+}
+
+}  // namespace
+
+void BXI_SetInputLink(const BXInputLink* link) { Install(g_input, kNoInput, link); }
+const BXInputLink& BXI_GetInputLink() { return g_input; }
+void BXI_SetWindowLayer(const BXWindowLayer* layer) { Install(g_window, kNoWindow, layer); }
+void BXI_SetGraphicsLink(const BXGraphicsLink* link) { Install(g_graphics, kNoGraphics, link); }
+void BXI_SetSoundLink(const BXSoundLink* link) { Install(g_sound, kNoSound, link); }
+const BXWindowLayer& BXI_GetWindowLayer() { return g_window; }
+const BXGraphicsLink& BXI_GetGraphicsLink() { return g_graphics; }
+const BXSoundLink& BXI_GetSoundLink() { return g_sound; }
+
+#include "core/lifecycle/lifecycle.h"
+
+int BXI_GetInputImplementationCount() { return BXI_GetLifecycleState().input_count; }
+InputImp* BXI_GetInputImplementation(int index) {
+    const BXLifecycleState& state = BXI_GetLifecycleState();
+    return index >= 0 && index < state.input_count ? state.inputs[index] : nullptr;
+}
