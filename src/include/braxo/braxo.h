@@ -605,6 +605,257 @@ typedef struct BX_UGCInterface {
 } BX_UGCInterface;
 
 // ---------------------------------------------------------------------------------------
+// Graphics: codes, records the program fills, and the graphics sub-table.
+
+enum BX_RenderState {
+    BX_RENDER_STATE_DEPTH_TEST = 10,      // bool
+    BX_RENDER_STATE_DEPTH_FUNCTION = 11,  // int, BX_DepthFunction
+    BX_RENDER_STATE_DEPTH_WRITE = 12,     // bool
+    BX_RENDER_STATE_COLOR_WRITE = 13,     // bool
+    BX_RENDER_STATE_CULL_MODE = 14,       // int, BX_CullMode
+    BX_RENDER_STATE_COUNT = 32            // the cache holds the codes 0 to 31
+};
+
+enum BX_DepthFunction {
+    BX_DEPTH_FUNCTION_NEVER = 0,
+    BX_DEPTH_FUNCTION_LESS = 1,
+    BX_DEPTH_FUNCTION_EQUAL = 2,
+    BX_DEPTH_FUNCTION_LESS_EQUAL = 3,
+    BX_DEPTH_FUNCTION_GREATER = 4,
+    BX_DEPTH_FUNCTION_NOT_EQUAL = 5,
+    BX_DEPTH_FUNCTION_GREATER_EQUAL = 6,
+    BX_DEPTH_FUNCTION_ALWAYS = 7
+};
+
+enum BX_CullMode { BX_CULL_MODE_NONE = 0, BX_CULL_MODE_FRONT = 1, BX_CULL_MODE_BACK = 2 };
+
+enum BX_BlendMode {
+    BX_BLEND_MODE_ALPHA = 1,              // source alpha, one minus source alpha
+    BX_BLEND_MODE_ADDITIVE = 2,           // source alpha, one
+    BX_BLEND_MODE_NONE = 3,               // blending off
+    BX_BLEND_MODE_SUBTRACTIVE = 4,        // source alpha, one, reverse subtract on colour
+    BX_BLEND_MODE_MULTIPLY = 5,           // destination colour, zero
+    BX_BLEND_MODE_MULTIPLY_2X = 6,        // destination colour, source colour
+    BX_BLEND_MODE_MULTIPLY_ADDITIVE = 7   // destination colour, one
+};
+
+enum BX_TextureFilter { BX_TEXTURE_FILTER_POINT = 1, BX_TEXTURE_FILTER_LINEAR = 2, BX_TEXTURE_FILTER_ANISOTROPIC = 3 };
+
+enum BX_TextureAddressMode { BX_TEXTURE_ADDRESS_CLAMP = 1, BX_TEXTURE_ADDRESS_WRAP = 2, BX_TEXTURE_ADDRESS_MIRROR = 3 };
+
+// Attributes of a vertex, laid out in increasing flag order.
+enum BX_VertexFormatFlag {
+    BX_VERTEX_FORMAT_POSITION = 1,              // 3 floats
+    BX_VERTEX_FORMAT_COLOR = 2,                 // 4 bytes
+    BX_VERTEX_FORMAT_TEXTURE_COORDINATE_0 = 4,  // 2 floats
+    BX_VERTEX_FORMAT_NORMAL = 8,                // 3 floats
+    BX_VERTEX_FORMAT_TEXTURE_COORDINATE_1 = 16, // 2 floats
+    BX_VERTEX_FORMAT_TANGENT = 32,              // 3 floats
+    BX_VERTEX_FORMAT_BITANGENT = 64,            // 3 floats
+    BX_VERTEX_FORMAT_BONE_INDICES = 128,        // 4 bytes
+    BX_VERTEX_FORMAT_BONE_WEIGHTS = 256         // 4 floats
+};
+
+enum BX_TextureFormat {
+    BX_TEXTURE_FORMAT_D16_FLOAT = 1,
+    BX_TEXTURE_FORMAT_D24_FLOAT = 2,
+    BX_TEXTURE_FORMAT_D32_FLOAT = 3,
+    BX_TEXTURE_FORMAT_R16_FLOAT = 4,
+    BX_TEXTURE_FORMAT_RGBA16_FLOAT = 5,
+    BX_TEXTURE_FORMAT_R32_FLOAT = 6,
+    BX_TEXTURE_FORMAT_RGBA8 = 7,
+    BX_TEXTURE_FORMAT_RGB8 = 8
+};
+
+enum BX_TextureType { BX_TEXTURE_TYPE_2D = 1, BX_TEXTURE_TYPE_3D = 2, BX_TEXTURE_TYPE_CUBE = 3 };
+
+// Cache modes of bitmaps; they combine by OR.
+enum BitmapCacheMode {
+    CACHE_NOTHING = 0,        // no copy is held: the bitmap hibernates
+    CACHE_SYSTEM_MEMORY = 2,  // keep the pixels in system memory
+    CACHE_GPU_MEMORY = 4,     // keep the texture on the GPU (the default)
+    CACHE_FIND_ONLY = 16      // only look the name up
+};
+
+// The vertex of the 2D drawing calls (format 7, 24 bytes). Caller vertices give the colour
+// as the value 0xAARRGGBB.
+typedef struct BX_BatchVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+} BX_BatchVertex;
+
+// What BX_Graphics_CreateBitmap makes (28 bytes on 32-bit).
+typedef struct BitmapCreateParameters {
+    int32_t format;        // BX_TextureFormat
+    int32_t texture_type;  // BX_TextureType
+    int16_t mip_levels;    // 1 one level, 0 a full chain
+    int32_t width;
+    int32_t height;
+    int32_t depth;         // 1 unless 3D
+    uint8_t render_target;
+} BitmapCreateParameters;
+
+// Up to four colour targets (with their cube sides) and a depth target. A null first colour
+// target means the back buffer.
+typedef struct RenderTargetSet {
+    BitmapRecord* color[4];
+    BitmapRecord* depth;
+    int32_t cube_side[4];  // 0 to 5, used when that colour target is a cube map
+} RenderTargetSet;
+
+typedef struct FontRecord FontRecord;
+typedef struct FontGlyph FontGlyph;
+typedef struct ShaderRecord ShaderRecord;
+typedef struct VertexBufferRecord VertexBufferRecord;
+typedef struct IndexBufferRecord IndexBufferRecord;
+
+// The graphics sub-table: 133 functions. Every function runs on the main thread unless noted
+// (buffers, bitmap and font loading and shader loading may be called from any thread).
+// Float arguments passed by pointer are read, never written.
+struct BX_GraphicsInterface {
+    int(BX_CALL* BX_Graphics_CallRendererHookC)(int32_t a, int32_t b, int32_t c, int32_t d);
+    void(BX_CALL* BX_Graphics_CallRendererHookD)(void);
+    void(BX_CALL* BX_Graphics_CallRendererHookE)(int32_t value);
+    void(BX_CALL* BX_Graphics_CallRendererHookF)(int32_t value, VertexBufferRecord* vertices, IndexBufferRecord* indices);
+    bool(BX_CALL* BX_Graphics_CallRendererHookG)(int32_t value);
+    void(BX_CALL* BX_Graphics_ClearDepth)(float depth);
+    void(BX_CALL* BX_Graphics_ClearScreen)(float r, float g, float b);
+    void(BX_CALL* BX_Graphics_ClearScreenWithAlpha)(float r, float g, float b, float a);
+    int(BX_CALL* BX_Graphics_CallRendererHookH)(VertexBufferRecord* vertices, IndexBufferRecord* indices, int32_t value);
+    BitmapRecord*(BX_CALL* BX_Graphics_CreateBitmap)(const char* name, const BitmapCreateParameters* parameters);
+    bool(BX_CALL* BX_Graphics_CopyBitmapRenderTargetDataToPixels)(BitmapRecord* bitmap);
+    IndexBufferRecord*(BX_CALL* BX_Graphics_CreateIndexBuffer)(const void* data, int count, int usage);
+    VertexBufferRecord*(BX_CALL* BX_Graphics_CreateVertexBuffer)(int format, const void* data, int count, int usage);
+    void(BX_CALL* BX_Graphics_DisableScissorRectangle)(void);
+    void(BX_CALL* BX_Graphics_DrawBitmap)(BitmapRecord* bitmap, const float* x, const float* y);
+    void(BX_CALL* BX_Graphics_DrawBitmapQuad)(BitmapRecord* bitmap, const BX_BatchVertex* vertices);  // 4 vertices
+    void(BX_CALL* BX_Graphics_DrawBitmapLine)(BitmapRecord* bitmap, const float* p1, const float* p2, float width1,
+                                              float width2, const float* color1, const float* color2);
+    void(BX_CALL* BX_Graphics_DrawBitmapRotated)(BitmapRecord* bitmap, const float* x, const float* y, const float* angle,
+                                                 const float* scale);
+    void(BX_CALL* BX_Graphics_DrawLine)(const float* x1, const float* y1, const float* x2, const float* y2);
+    void(BX_CALL* BX_Graphics_DrawLineVertices)(const BX_BatchVertex* vertices);  // 2 vertices
+    void(BX_CALL* BX_Graphics_DrawRectangle)(const float* x, const float* y, const float* width, const float* height);
+    void(BX_CALL* BX_Graphics_DrawSubBitmap)(BitmapRecord* bitmap, const float* x, const float* y, const float* left,
+                                             const float* top, const float* right, const float* bottom);
+    float(BX_CALL* BX_Graphics_DrawText)(FontRecord* font, float x, float y, const char* format, ...);
+    void(BX_CALL* BX_Graphics_DrawTriangles)(BitmapRecord* bitmap, const BX_BatchVertex* vertices, int vertex_count,
+                                             const uint16_t* indices, int index_count);
+    void(BX_CALL* BX_Graphics_DrawVertexBuffer)(VertexBufferRecord* vertices, IndexBufferRecord* indices);
+    void(BX_CALL* BX_Graphics_DrawVertexBufferInstanced)(VertexBufferRecord* vertices, IndexBufferRecord* indices,
+                                                         int instances);
+    void(BX_CALL* BX_Graphics_DrawVertexBufferRange)(VertexBufferRecord* vertices, IndexBufferRecord* indices,
+                                                     const int* first_index, const int* index_count);
+    void(BX_CALL* BX_Graphics_CallRendererHookI)(void);
+    void(BX_CALL* BX_Graphics_CallRendererHookJ)(void);
+    void(BX_CALL* BX_Graphics_CallRendererHookK)(int32_t value);
+    void(BX_CALL* BX_Graphics_FreeIndexBuffer)(IndexBufferRecord* buffer);
+    void(BX_CALL* BX_Graphics_FreeVertexBuffer)(VertexBufferRecord* buffer);
+    float(BX_CALL* BX_Graphics_GetAlpha)(void);
+    BitmapRecord*(BX_CALL* BX_Graphics_GetBitmap)(const char* name);
+    BitmapRecord*(BX_CALL* BX_Graphics_GetBitmapByIndex)(const int* index);
+    BitmapRecord*(BX_CALL* BX_Graphics_GetBitmapWithCacheMode)(const char* name, int mode);
+    int(BX_CALL* BX_Graphics_GetBlendMode)(void);
+    void(BX_CALL* BX_Graphics_GetColor)(float* rgba);  // 4 floats
+    float(BX_CALL* BX_Graphics_GetDepth)(void);
+    int(BX_CALL* BX_Graphics_GetFeatureFlags)(void);
+    FontRecord*(BX_CALL* BX_Graphics_GetFont)(const char* name);
+    int(BX_CALL* BX_Graphics_GetMaximumTextureSize)(void);
+    int(BX_CALL* BX_Graphics_GetNumBitmaps)(void);
+    int(BX_CALL* BX_Graphics_GetBitmapFilter)(void);
+    bool(BX_CALL* BX_Graphics_GetRenderStateb)(int state);
+    float(BX_CALL* BX_Graphics_GetRenderStatef)(int state);
+    int(BX_CALL* BX_Graphics_GetRenderStatei)(int state);
+    ShaderRecord*(BX_CALL* BX_Graphics_GetShader)(const char* name);
+    void*(BX_CALL* BX_Graphics_GetShaderConstant)(ShaderRecord* shader, int index);
+    int(BX_CALL* BX_Graphics_GetShaderConstantIndex)(ShaderRecord* shader, const char* name);
+    void*(BX_CALL* BX_Graphics_GetShaderPixelConstant)(ShaderRecord* shader, int index);
+    int(BX_CALL* BX_Graphics_GetShaderPixelConstantIndex)(ShaderRecord* shader, const char* name);
+    const char*(BX_CALL* BX_Graphics_GetShaderTags)(ShaderRecord* shader);
+    const char*(BX_CALL* BX_Graphics_GetShaderUserValue)(ShaderRecord* shader, const char* name);
+    void*(BX_CALL* BX_Graphics_GetShaderVertexConstant)(ShaderRecord* shader, int index);
+    int(BX_CALL* BX_Graphics_GetShaderVertexConstantIndex)(ShaderRecord* shader, const char* name);
+    int(BX_CALL* BX_Graphics_GetTextAlignment)(void);
+    float(BX_CALL* BX_Graphics_GetTextHeight)(FontRecord* font, const char* format, ...);
+    void(BX_CALL* BX_Graphics_GetTextSize)(FontRecord* font, float* width, float* height, const char* format, ...);
+    int(BX_CALL* BX_Graphics_GetTextureIndex)(ShaderRecord* shader, const char* name);
+    float(BX_CALL* BX_Graphics_GetTextWidth)(FontRecord* font, const char* format, ...);
+    void(BX_CALL* BX_Graphics_GetRenderTargetSize)(int* width, int* height);
+    const float*(BX_CALL* BX_Graphics_GetViewPosition)(void);  // x, y, z
+    void(BX_CALL* BX_Graphics_IncreaseBitmapReferenceCount)(BitmapRecord* bitmap, const uint32_t* amount);
+    bool(BX_CALL* BX_Graphics_CallRendererHookA)(void);
+    bool(BX_CALL* BX_Graphics_IsShaderValid)(ShaderRecord* shader);
+    bool(BX_CALL* BX_Graphics_IsTextureFormatSupported)(const BitmapCreateParameters* parameters);
+    BitmapRecord*(BX_CALL* BX_Graphics_LoadBitmap)(const char* name, int mode);
+    FontRecord*(BX_CALL* BX_Graphics_LoadFont)(const char* name);
+    bool(BX_CALL* BX_Graphics_LockIndexBuffer)(IndexBufferRecord* buffer);
+    bool(BX_CALL* BX_Graphics_LockVertexBuffer)(VertexBufferRecord* buffer);
+    float*(BX_CALL* BX_Graphics_PeekProjectionTransform)(float* out);  // 16 floats
+    BitmapRecord*(BX_CALL* BX_Graphics_PeekRenderTarget)(void);
+    float*(BX_CALL* BX_Graphics_PeekViewTransform)(float* out);
+    float*(BX_CALL* BX_Graphics_PeekWorldTransform)(float* out);
+    void(BX_CALL* BX_Graphics_PopProjectionTransform)(void);
+    void(BX_CALL* BX_Graphics_PopRenderTarget)(void);
+    void(BX_CALL* BX_Graphics_PopScissorRectangle)(void);
+    void(BX_CALL* BX_Graphics_PopViewTransform)(void);
+    void(BX_CALL* BX_Graphics_PopWorldTransform)(void);
+    void(BX_CALL* BX_Graphics_PushProjectionTransform)(const float* matrix);  // null: the default projection
+    void(BX_CALL* BX_Graphics_PushRenderTarget)(BitmapRecord* color);
+    void(BX_CALL* BX_Graphics_PushRenderTargets)(const RenderTargetSet* targets);
+    void(BX_CALL* BX_Graphics_PushRenderTargetWithDepth)(BitmapRecord* color, BitmapRecord* depth);
+    void(BX_CALL* BX_Graphics_PushScissorRectangle)(int x, int y, int width, int height);
+    void(BX_CALL* BX_Graphics_PushViewTransform)(const float* matrix);   // null: identity
+    void(BX_CALL* BX_Graphics_PushWorldTransform)(const float* matrix);  // null: identity
+    void(BX_CALL* BX_Graphics_RefreshBitmap)(BitmapRecord* bitmap);
+    bool(BX_CALL* BX_Graphics_RefreshFont)(FontRecord* font);
+    void(BX_CALL* BX_Graphics_ReleaseBitmap)(BitmapRecord* bitmap);
+    void(BX_CALL* BX_Graphics_ReleaseFont)(FontRecord* font);
+    bool(BX_CALL* BX_Graphics_ReloadShader)(ShaderRecord* shader);
+    void(BX_CALL* BX_Graphics_RemoveBitmapHandle)(BitmapRecord* bitmap);
+    void(BX_CALL* BX_Graphics_ResizeBitmap)(BitmapRecord* bitmap, int width, int height);
+    bool(BX_CALL* BX_Graphics_SaveBitmap)(BitmapRecord* bitmap, const char* path, int quality);
+    bool(BX_CALL* BX_Graphics_SaveFont)(FontRecord* font, const char* path);
+    void(BX_CALL* BX_Graphics_CallRendererHookL)(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+    void(BX_CALL* BX_Graphics_SetAlpha)(const float* alpha);
+    void(BX_CALL* BX_Graphics_SetBitmapCacheMode)(BitmapRecord* bitmap, int mode);
+    void(BX_CALL* BX_Graphics_SetBitmapFrame)(BitmapRecord* bitmap, int frame);
+    void(BX_CALL* BX_Graphics_SetBlendMode)(int mode);
+    void(BX_CALL* BX_Graphics_SetColor)(const float* r, const float* g, const float* b);
+    void(BX_CALL* BX_Graphics_SetColorWithAlpha)(const float* rgba);  // 4 floats
+    void(BX_CALL* BX_Graphics_SetDepth)(const float* depth);
+    void(BX_CALL* BX_Graphics_SetProjectionParameters)(float p0, float p1, float p2);
+    void(BX_CALL* BX_Graphics_SetTextShader)(ShaderRecord* shader);
+    void(BX_CALL* BX_Graphics_CallRendererHookB)(float value);
+    void(BX_CALL* BX_Graphics_SetBitmapFilter)(int filter);
+    void(BX_CALL* BX_Graphics_SetVsync)(int interval);
+    bool(BX_CALL* BX_Graphics_CallRendererHookM)(int32_t value);
+    void(BX_CALL* BX_Graphics_SetRenderStateb)(int state, bool value);
+    void(BX_CALL* BX_Graphics_SetRenderStatef)(int state, float value);
+    void(BX_CALL* BX_Graphics_SetRenderStatei)(int state, int value);
+    void(BX_CALL* BX_Graphics_SetRenderTargetRectangle)(BitmapRecord* bitmap, int x, int y, int width, int height);
+    bool(BX_CALL* BX_Graphics_SetScissorRectangle)(int x, int y, int width, int height);
+    void(BX_CALL* BX_Graphics_SetShader)(ShaderRecord* shader);
+    void(BX_CALL* BX_Graphics_SetShaderConstant)(ShaderRecord* shader, int index, int ignored, const void* value);
+    void(BX_CALL* BX_Graphics_SetShaderPixelConstant)(ShaderRecord* shader, int index, int ignored, const void* value);
+    void(BX_CALL* BX_Graphics_SetShaderVertexConstant)(ShaderRecord* shader, int index, int ignored, const void* value);
+    void(BX_CALL* BX_Graphics_SetTextureAddressMode)(int unit, int u, int v, int w);
+    void(BX_CALL* BX_Graphics_SetTextureFilter)(int unit, int magnification, int minification, int mip);
+    void(BX_CALL* BX_Graphics_SetTextAlignment)(int flags);
+    void(BX_CALL* BX_Graphics_SetTextCharacterSpacing)(float spacing);
+    FontGlyph*(BX_CALL* BX_Graphics_GetFontGlyph)(FontRecord* font, unsigned int code_point);
+    void(BX_CALL* BX_Graphics_SetTextWrapWidth)(float width);
+    void(BX_CALL* BX_Graphics_SetTextTransform)(float scale_x, float scale_y, float angle);
+    void(BX_CALL* BX_Graphics_SetTextLineSpacing)(float spacing);
+    bool(BX_CALL* BX_Graphics_FontHasGlyphs)(FontRecord* font, const char* text);
+    void(BX_CALL* BX_Graphics_SetTexture)(int unit, BitmapRecord* bitmap);
+    bool(BX_CALL* BX_Graphics_ShaderHasTag)(ShaderRecord* shader, const char* tag);
+    void(BX_CALL* BX_Graphics_CallRendererHookN)(int32_t value);
+    void(BX_CALL* BX_Graphics_UnlockIndexBuffer)(IndexBufferRecord* buffer);
+    void(BX_CALL* BX_Graphics_UnlockVertexBuffer)(VertexBufferRecord* buffer);
+};
+
+// ---------------------------------------------------------------------------------------
 // The API root table: 30 functions, then the 13 sub-tables (one slot reserved). Every
 // function may be called from any thread unless its area says otherwise.
 
