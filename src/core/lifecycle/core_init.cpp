@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "audio/sound_setup.h"
 #include "base/report.h"
 #include "base/util/strings.h"
 #include "core/api/root_services.h"
@@ -92,25 +93,6 @@ void InitializeGlobalFont() {
     g_font.ready = true;
 }
 
-void StartSound(BraxoState& state, BXLifecycleState& lifecycle) {
-    const BXSoundLink& sound = BXI_GetSoundLink();
-    if (state.program->video.no_sound) {
-        BXI_Print(BX_LOG_SYSTEM, "Sounds disabled. Null Sound Implementation in use.");
-        sound.use_null();
-        return;
-    }
-    BXI_Print(BX_LOG_SYSTEM, "Loading Sound Implementation...");
-    sound.clear_channels();
-    if (sound.start_mixer(&lifecycle.startup_video)) {
-        BXI_Print(BX_LOG_SYSTEM, "Sound Implementation initialized.");
-        sound.apply_master_volume();
-        return;
-    }
-    BXI_Print(BX_LOG_WARNING, "No Sound Implementation available.");
-    sound.use_null();
-    sound.clear_channels();
-}
-
 }  // namespace
 
 void BXI_ReleaseGlobalFont() {
@@ -155,7 +137,7 @@ bool BXI_InitializeCore() {
         BXI_Print(BX_LOG_SYSTEM, "In static build mode. Ignoring InputImp Library: '%s'", state.input_implementation);
     for (int i = 0; i < lifecycle.input_count; ++i) lifecycle.inputs[i]->Initialize(&state);
 
-    StartSound(state, lifecycle);
+    BXI_InitializeSoundImplementation(&state, &lifecycle.startup_video, BXI_GetSoundBackEndFactory());
 
     state.program->video.developer_mode = state.developer_mode ? 1 : 0;
     state.program->video.locale = state.locale;

@@ -23,17 +23,12 @@ void ZeroDepths(int depths[4]) {
     for (int i = 0; i < 4; ++i) depths[i] = 0;
 }
 int EmptyStack() { return -1; }
-bool NoMixer(const BX_VideoParameters*) { return false; }
-void NoVideo(const BX_VideoParameters*) {}
-void NoReload(void (*)(const char*)) {}
 
 const BXWindowLayer kNoWindow = {No, Nothing, No, NoDesktop, SoleInstance, Nothing, Nothing};
 const BXGraphicsLink kNoGraphics = {No,      No,        No,      Nothing, NoModes,    NoSize,     NoChoice,
                                     NoMode,  NoFlag,    Nothing, Nothing, Nothing,    NoStep,     No,
                                     ZeroDepths, Nothing, NoStep, Nothing, Nothing,    EmptyStack, Nothing,
                                     Nothing};
-const BXSoundLink kNoSound = {NoMixer, Nothing, Nothing, Nothing, Nothing, Nothing,
-                              Nothing, Nothing, NoVideo, NoReload};
 
 InputImp* NoInput() { return nullptr; }
 const BXInputLink kNoInput = {NoInput, Nothing};
@@ -41,7 +36,7 @@ const BXInputLink kNoInput = {NoInput, Nothing};
 BXWindowLayer g_window = kNoWindow;
 BXInputLink g_input = kNoInput;
 BXGraphicsLink g_graphics = kNoGraphics;
-BXSoundLink g_sound = kNoSound;
+BXSoundFactory g_sound_factory = nullptr;
 
 // Copies the table, keeping the default for every null member.
 template <typename T>
@@ -62,10 +57,10 @@ void BXI_SetInputLink(const BXInputLink* link) { Install(g_input, kNoInput, link
 const BXInputLink& BXI_GetInputLink() { return g_input; }
 void BXI_SetWindowLayer(const BXWindowLayer* layer) { Install(g_window, kNoWindow, layer); }
 void BXI_SetGraphicsLink(const BXGraphicsLink* link) { Install(g_graphics, kNoGraphics, link); }
-void BXI_SetSoundLink(const BXSoundLink* link) { Install(g_sound, kNoSound, link); }
+void BXI_SetSoundBackEndFactory(BXSoundFactory factory) { g_sound_factory = factory; }
+BXSoundFactory BXI_GetSoundBackEndFactory() { return g_sound_factory; }
 const BXWindowLayer& BXI_GetWindowLayer() { return g_window; }
 const BXGraphicsLink& BXI_GetGraphicsLink() { return g_graphics; }
-const BXSoundLink& BXI_GetSoundLink() { return g_sound; }
 
 #include "core/lifecycle/lifecycle.h"
 

@@ -4,12 +4,13 @@
 //
 // Rules:
 // - Each link is a table of functions, installed whole on the main thread before
-//   pre-initialisation (BXI_SetWindowLayer, BXI_SetGraphicsLink, BXI_SetSoundLink). A null
+//   pre-initialisation (BXI_SetWindowLayer, BXI_SetGraphicsLink, BXI_SetInputLink). A null
 //   member is "this area does not exist in this build": the window layer then has no window,
 //   no renderer is bound (the frame skips its device work, as it does for a renderer that is
-//   not initialised) and sound is the null implementation.
-// - The Windows program installs the window layer; the graphics and sound areas install
-//   theirs; tests install scripted ones from tests/.
+//   not initialised) and there are no game pads. Sound goes through the audio area itself;
+//   only its back end's factory is installed here.
+// - The Windows program installs the window layer and the back ends; tests install scripted
+//   ones from tests/.
 #pragma once
 
 #include <cstdint>
@@ -71,22 +72,12 @@ struct BXGraphicsLink {
     void (*update_overlay_zoom_offsets)();
 };
 
-// The current sound implementation, as the lifecycle drives it.
-struct BXSoundLink {
-    // Makes the mixer current and initialises it; false leaves nothing current.
-    bool (*start_mixer)(const BX_VideoParameters* startup_video);
-    // Makes the null implementation current.
-    void (*use_null)();
-    void (*shutdown_current)();      // SoundImplementation::Shutdown on the current one
-    void (*delete_mixer)();          // at shutdown, after shutdown_current
-    void (*clear_channels)();
-    void (*apply_master_volume)();
-    void (*begin_frame)();           // BeginFrame and the channel update
-    void (*end_frame)();
-    void (*on_window_changed)(const BX_VideoParameters* startup_video);
-    // Reloads every sound record; answers the names that failed through the callback.
-    void (*reload_sounds)(void (*failed)(const char* name));
-};
+// The sound back end (the Velvet Mixer on Windows): made once by this factory on the first
+// set-up that needs it. Without a factory sound is the null implementation.
+class SoundImplementation;
+using BXSoundFactory = SoundImplementation* (*)();
+void BXI_SetSoundBackEndFactory(BXSoundFactory factory);
+BXSoundFactory BXI_GetSoundBackEndFactory();
 
 class InputImp;
 
@@ -106,7 +97,5 @@ void BXI_SetInputLink(const BXInputLink* link);
 const BXInputLink& BXI_GetInputLink();
 void BXI_SetWindowLayer(const BXWindowLayer* layer);
 void BXI_SetGraphicsLink(const BXGraphicsLink* link);
-void BXI_SetSoundLink(const BXSoundLink* link);
 const BXWindowLayer& BXI_GetWindowLayer();
 const BXGraphicsLink& BXI_GetGraphicsLink();
-const BXSoundLink& BXI_GetSoundLink();

@@ -3,6 +3,8 @@
 // synchronise with the main loop, autoscaling and the popups other threads queued.
 #include <cmath>
 
+#include "audio/sound_channels.h"
+#include "audio/sound_implementation.h"
 #include "base/report.h"
 #include "base/threading/mutex.h"
 #include "base/threading/sleep.h"
@@ -66,9 +68,10 @@ void DrawProgram(BraxoState& state, BXLifecycleState& lifecycle, float step) {
 
 void RunDeviceWork(BraxoState& state, BXLifecycleState& lifecycle, float& step, int step_ms) {
     const BXGraphicsLink& graphics = BXI_GetGraphicsLink();
-    const BXSoundLink& sound = BXI_GetSoundLink();
+    SoundImplementation* sound = BXI_GetSoundImplementation();
     for (int i = 0; i < lifecycle.input_count; ++i) lifecycle.inputs[i]->Update();
-    sound.begin_frame();
+    if (sound) sound->BeginFrame();
+    BXI_UpdateSoundChannels();
     if (lifecycle.reinit_pending) BXI_ApplyPendingReinitialization();
     graphics.begin_frame(step);
 
@@ -85,7 +88,7 @@ void RunDeviceWork(BraxoState& state, BXLifecycleState& lifecycle, float& step, 
         const uint32_t spent = BX_GetMilliseconds() - start;
         if (spent > kSlowUploadMs) BXI_Print(BX_LOG_WARNING, "Spent %d msecs uploading resources to GPU!", static_cast<int>(spent));
     }
-    sound.end_frame();
+    if (sound) sound->EndFrame();
     graphics.present();
     for (int i = 0; i < lifecycle.input_count; ++i) lifecycle.inputs[i]->EndFrame();
 }

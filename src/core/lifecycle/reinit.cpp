@@ -3,6 +3,8 @@
 // after that, in place when the renderer can switch modes, else with a new window and renderer.
 #include <cstring>
 
+#include "audio/sound_channels.h"
+#include "audio/sound_setup.h"
 #include "base/report.h"
 #include "base/threading/mutex.h"
 #include "core/api/root_services.h"
@@ -31,25 +33,6 @@ bool SelectOptimal(BX_VideoParameters& video) {
 // The windowed rule of an applied re-initialisation.
 void ApplyWindowedRule(BX_VideoParameters& video, bool forced_variant) {
     video.windowed = (forced_variant || video.windowed || video.width < 640 || video.height < 480) ? 1 : 0;
-}
-
-void ReportUnreloadedSound(const char* name) { BXI_Print(BX_LOG_WARNING, "Unable to reload sound '%s'", name); }
-
-void RestartSound(BraxoState& state, BXLifecycleState& lifecycle) {
-    const BXSoundLink& sound = BXI_GetSoundLink();
-    lifecycle.startup_video.no_sound = state.program->video.no_sound;
-    sound.shutdown_current();
-    BXI_Print(BX_LOG_SYSTEM, "Loading Sound Implementation...");
-    sound.clear_channels();
-    if (sound.start_mixer(&lifecycle.startup_video)) {
-        BXI_Print(BX_LOG_SYSTEM, "SoundImplementation initialized.");
-        sound.apply_master_volume();
-    } else {
-        BXI_Print(BX_LOG_WARNING, "No Sound Implementation available.");
-        sound.use_null();
-    }
-    sound.reload_sounds(ReportUnreloadedSound);
-    state.program->video.no_sound = state.video.no_sound;
 }
 
 void TakeStartupSize(BraxoState& state, BXLifecycleState& lifecycle) {
@@ -146,7 +129,11 @@ void BXI_ApplyPendingReinitialization() {
     ApplyWindowedRule(state.video, forced);
     ApplyWindowedRule(lifecycle.startup_video, forced);
 
-    if (lifecycle.startup_video.no_sound && !state.video.no_sound) RestartSound(state, lifecycle);
+    if (lifecycle.startup_video.no_sound && !state.video.no_sound) {
+        lifecycle.startup_video.no_sound = state.program->video.no_sound;
+        BXI_RestartSoundImplementation(&state, &lifecycle.startup_video, BXI_GetSoundBackEndFactory());
+        state.program->video.no_sound = state.video.no_sound;
+    }
 
     const BX_VideoParameters& now = state.video;
     const BX_VideoParameters& before = lifecycle.startup_video;
@@ -196,9 +183,10 @@ void BXI_Reinitialize() {
     for (int code = 1; code <= 255; ++code) BXI_SetInputState(code, 0);
     for (int code = kMouseButtonFirst; code <= kMouseButtonLast; ++code) BXI_SetInputState(code, 0);
     graphics.reset_after_reinitialize();
-    const BXSoundLink& sound = BXI_GetSoundLink();
-    sound.on_window_changed(&lifecycle.startup_video);
-    sound.apply_master_volume();
+    if (SoundImplementation* sound = BXI_GetSoundImplementation()) {
+        sound->OnWindowChanged(&state, &lifecycle.startup_video);
+        sound->SetMasterVolume(BXI_GetMasterVolume());
+    }
 
     BX_Event event;
     BXI_InitEvent(&event, BX_EVENT_REINITIALIZE);

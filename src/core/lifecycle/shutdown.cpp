@@ -6,6 +6,7 @@
 // code), the locks and the thread registry stay until the process ends.
 #include <cstdlib>
 
+#include "audio/sound_setup.h"
 #include "base/report.h"
 #include "base/threading/mutex.h"
 #include "base/threading/sleep.h"
@@ -62,11 +63,7 @@ void BXI_Shutdown() {
     state.program_initialized = false;
 
     BXI_PrintDebug("Performance optimization: skipping releasing resources on exit.");
-    BXI_Print(BX_LOG_INFO, "Releasing Sound Implementation.");
-    const BXSoundLink& sound = BXI_GetSoundLink();
-    sound.shutdown_current();
-    sound.delete_mixer();
-    sound.use_null();
+    BXI_ReleaseSoundImplementation();
 
     BXI_GetInputLink().delete_xinput();
     for (int i = 0; i < lifecycle.input_count; ++i) lifecycle.inputs[i] = nullptr;
