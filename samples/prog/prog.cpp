@@ -7,6 +7,7 @@
 //   sample_size          WxH it asks for when the host checks the parameters
 //   sample_close_answer  its answer to the close request (2 keeps the window)
 //   sample_init_fails    1 makes init answer false
+//   sample_reinit        WxH it asks for (windowed) in its tenth update
 // Its shutdown writes one result line that tests read.
 #include <braxo/braxo.h>
 
@@ -21,6 +22,7 @@ constexpr int kSampleEvent = 100;  // posted by update to the next frame
 constexpr int kWorkerEvent = 101;  // posted by the worker thread
 constexpr int kPostFrame = 3;
 constexpr int kPoolJobs = 100;
+constexpr int kReinitFrame = 10;
 
 BX_ProgramInterface* g_record = nullptr;
 BX_Interface* g_bx = nullptr;
@@ -105,6 +107,18 @@ void BX_CALL SampleUpdate(float) {
         g_bx->BX_InitEvent(&event, kSampleEvent);
         g_bx->BX_PostEvent(&event);
     }
+    if (g_updates == kReinitFrame) {
+        int width = 0, height = 0;
+        const char* size = g_bx->BX_GetProductValue("sample_reinit");
+        if (size && std::sscanf(size, "%dx%d", &width, &height) == 2) {
+            BX_VideoParameters video = g_record->video;
+            video.width = width;
+            video.height = height;
+            video.windowed = 1;
+            const bool accepted = g_bx->BX_ReinitializeWithParameters(video);
+            g_bx->BX_Print(3, "sample: reinitialize %dx%d %s", width, height, accepted ? "accepted" : "refused");
+        }
+    }
     if (g_updates == g_frame_limit) g_bx->BX_SignalShutdown();
 }
 
@@ -114,25 +128,34 @@ void BX_CALL SampleDraw(float) {
 }
 
 int BX_CALL SampleEvent(BX_Event event) {
-    if (g_events++ == 0) g_init_before_first_event = g_bx != nullptr;
-    if (!g_bx) return 0;
-    g_bx->BX_Print(0, "sample: event %d", event.type);
+    // The parameter check comes during start-up, before init; every other event after it.
+    if (event.type != BX_EVENT_CHECK_PARAMETERS && g_events++ == 0) g_init_before_first_event = g_bx != nullptr;
+    BX_Interface* bx = g_bx ? g_bx : g_record->bx;
+    if (!bx) return 0;
+    bx->BX_Print(0, "sample: event %d", event.type);
+    if (event.type == BX_EVENT_REINITIALIZE)
+        bx->BX_Print(0, "sample: reinitialize applied=%d", event.payload.reinitialize.applied);
+    if (event.type == BX_EVENT_RESIZE)
+        bx->BX_Print(0, "sample: resize %dx%d", event.payload.resize.width, event.payload.resize.height);
     switch (event.type) {
         case BX_EVENT_CHECK_PARAMETERS: {
             const BX_EventCheckParameters& check = event.payload.check_parameters;
-            if (check.bx != g_bx || check.video != &g_record->video) {
-                g_bx->BX_Print(2, "sample: the parameter check carries the wrong records");
+            if (check.bx != bx || check.video != &g_record->video) {
+                bx->BX_Print(2, "sample: the parameter check carries the wrong records");
                 return 0;
             }
             int width = 0, height = 0;
-            const char* size = g_bx->BX_GetProductValue("sample_size");
+            const char* size = bx->BX_GetProductValue("sample_size");
             if (size && std::sscanf(size, "%dx%d", &width, &height) == 2) {
                 check.video->width = width;
                 check.video->height = height;
             }
             return 0;
         }
-        case BX_EVENT_CLOSE_REQUEST: return ProductNumber("sample_close_answer", 0);
+        case BX_EVENT_CLOSE_REQUEST: {
+            const char* answer = bx->BX_GetProductValue("sample_close_answer");
+            return answer ? std::atoi(answer) : 0;
+        }
         case kSampleEvent:
             if (g_posted_event_frame == 0) g_posted_event_frame = g_updates + 1;
             return 0;
@@ -156,5 +179,11 @@ extern "C" BX_PROGRAM_EXPORT bool BX_CALL BX_GetProgramInterface(BX_ProgramInter
     record->draw = SampleDraw;
     record->event = SampleEvent;
     g_record = record;  // the host writes bx into it after this call
+    // A host may load the library again in the same process.
+    g_bx = nullptr;
+    g_frames = g_updates = g_draws = g_events = g_posted_event_frame = 0;
+    g_frame_limit = 120;
+    g_init_before_first_event = false;
+    g_pool_jobs.store(0);
     return true;
 }

@@ -106,7 +106,9 @@ float BXI_DetermineFrameTimeDelta() {
         now = BXI_GetSystemMilliseconds();
         // A signed difference: a wrapped or backwards clock gives a small or negative step.
         elapsed = static_cast<int32_t>(now - lifecycle.last_frame_ms);
-        if (elapsed >= period) break;
+        // A clock that went backwards ends the wait at once (it would otherwise last as long
+        // as the clock jumped back).
+        if (elapsed >= period || elapsed < 0) break;
         if (elapsed < period - 2) BX_Threading_Sleep(1);
     }
     lifecycle.last_frame_ms = now;
