@@ -4,12 +4,14 @@
 #include "core/api/service_tables.h"
 #include "base/threading/threading.h"
 #include "filesystem/file_api.h"
+#include "graphics/graphics_interface.h"
 
 namespace {
 
 BX_Interface g_interface;
 BX_FileSystemInterface g_filesystem;
 BX_ThreadingInterface g_threading;
+BX_GraphicsInterface g_graphics;
 
 }  // namespace
 
@@ -23,6 +25,8 @@ void BXI_FillInterfaceTables(BX_Interface* table) {
     BXI_FillThreadingInterface(&g_threading);
     table->threading = &g_threading;
     table->reserved = nullptr;
+    BXI_FillGraphicsInterface(&g_graphics);
+    table->graphics = &g_graphics;
 
     table->BX_PrintDebug = BX_PrintDebug;
     table->BX_Print = BX_Print;

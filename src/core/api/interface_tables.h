@@ -6,7 +6,7 @@
 //   renderer is bound; filling twice changes no pointer (the graphics area then sets its
 //   renderer-dependent slots).
 // - After start-up the tables are only read, from any thread.
-// - The audio, draw and graphics slots stay null until those areas fill their tables here;
+// - The audio and draw slots stay null until those areas fill their tables here;
 //   slot 36 is reserved and stays null.
 #pragma once
 

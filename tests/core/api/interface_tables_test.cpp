@@ -74,7 +74,8 @@ TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
     const void* slots[kRootSlots];
     ReadSlots(&table, sizeof table, slots);
 
-    // Slot, the sub-table's size in slots (0: filled by an area that does not exist yet, or reserved).
+    // Slot, the sub-table's size in slots (0: filled by an area that does not exist yet, or reserved;
+    // 1: filled, with the slots of areas that do not exist yet still null).
     const struct {
         int slot;
         const char* name;
@@ -85,7 +86,7 @@ TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
         {32, "cloud", sizeof(BX_CloudInterface)},
         {33, "draw", 0},
         {34, "filesystem", sizeof(BX_FileSystemInterface)},
-        {35, "graphics", 0},
+        {35, "graphics", 1},
         {36, "reserved", 0},
         {37, "leaderboards", sizeof(BX_LeaderboardsInterface)},
         {38, "notifications", sizeof(BX_NotificationsInterface)},
@@ -98,6 +99,10 @@ TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
         SCOPED_TRACE(c.name);
         if (c.size == 0) {
             EXPECT_EQ(slots[c.slot], nullptr);
+            continue;
+        }
+        if (c.size == 1) {
+            EXPECT_NE(slots[c.slot], nullptr);
             continue;
         }
         ASSERT_NE(slots[c.slot], nullptr);

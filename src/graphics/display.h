@@ -1,0 +1,75 @@
+// Display modes, resolution choice, orientation and autoscaling.
+//
+// Rules:
+// - The device screen state is the back buffer the program draws into; renderer
+//   initialisation sets its size to the current video size.
+// - The program draws in reference coordinates when autoscaling is on: the frame's base world
+//   transform maps them into the back buffer, centred, and letterbox bars cover the rest.
+// - The desktop size comes from a provider that the platform layer installs; without one it
+//   is unknown (0 x 0).
+// - Main thread only.
+#pragma once
+
+#include <stdint.h>
+
+#include "braxo/braxo.h"
+
+enum BXOrientation { BX_ORIENTATION_PORTRAIT = 1, BX_ORIENTATION_PORTRAIT_UPSIDE_DOWN = 2,
+                     BX_ORIENTATION_LANDSCAPE = 4, BX_ORIENTATION_LANDSCAPE_FLIPPED = 8 };
+
+struct DeviceScreenState {
+    int32_t width = 0, height = 0;
+    uint8_t size_fixed = 0;
+    int32_t orientation = BX_ORIENTATION_LANDSCAPE;
+    int32_t desktop_width = 0, desktop_height = 0;
+};
+
+struct AutoscaleState {
+    bool enabled = false;
+    float sx = 1.0f, sy = 1.0f;
+    float ox = 0.0f, oy = 0.0f;
+    float inverse_sx = 1.0f, inverse_sy = 1.0f;
+};
+
+struct OrientationState {
+    int32_t program_current = BX_ORIENTATION_LANDSCAPE_FLIPPED;
+    int32_t program_target = BX_ORIENTATION_LANDSCAPE_FLIPPED;
+    int32_t program_mask = 12;
+    float angle = 90.0f;
+};
+
+DeviceScreenState& BXI_GetDeviceScreenState();
+AutoscaleState& BXI_GetAutoscaleState();
+OrientationState& BXI_GetOrientationState();
+void BXI_ResetDisplayState();
+
+using BXDesktopSizeProvider = void (*)(int* width, int* height);
+void BXI_SetDesktopSizeProvider(BXDesktopSizeProvider provider);
+// Reads the desktop size into the device screen state.
+void BXI_ReadDesktopSize();
+
+// 4 when the reference width is greater than its height, else 1: the orientation the code
+// compares with the screen's.
+int BXI_GetProgramCompareOrientation();
+// True when the screen orientation differs from the program's (sizes are then exchanged).
+bool BXI_IsOrientationExchanged();
+
+// The "*" resolution list: the renderer's modes and the built-in sizes, largest first.
+void BXI_ExpandResolutionList();
+bool BXI_SelectOptimalResolution(bool windowed, bool forced);
+void BXI_SetupOrientation();
+void BXI_SetupAutoscale();
+void BXI_UpdateAutoscale();
+void BXI_UpdateOverlayZoomOffsets();
+void BXI_SetupFrameProjection();
+void BXI_DrawLetterboxBars();
+// The typical screen size of a platform variant name such as "IOS/SMALL".
+void BXI_GetTypicalResolution(const char* variant, int* width, int* height);
+
+// Seam of the resolution check of re-initialisation: whether the device can show (w, h).
+using BXResolutionCheck = bool (*)(int width, int height, bool windowed);
+void BXI_SetResolutionCheck(BXResolutionCheck check);
+bool BXI_IsResolutionSupported(int width, int height, bool windowed);
+// Seam of the rectangle drawing of the letterbox bars (the drawing calls' DrawRectangle).
+using BXRectangleDrawer = void(BX_CALL*)(const float* x, const float* y, const float* width, const float* height);
+void BXI_SetRectangleDrawer(BXRectangleDrawer drawer);
