@@ -18,6 +18,7 @@
 #include "core/lifecycle/lifecycle.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/file_api.h"
+#include "graphics/graphics_state.h"
 #include "platform/popup.h"
 
 namespace {
@@ -107,6 +108,7 @@ bool BXI_InitializeCore() {
 
     BXI_Print(BX_LOG_SYSTEM, "Endianness: %d.", 1234);
     graphics.setup_autoscale();
+    BXI_PushBaseRenderTarget();
 
     if (!BXI_GetWindowLayer().create_window()) {
         BXI_Popup(BX_LOG_ERROR, "Unable to create window. Please try rebooting your system.");

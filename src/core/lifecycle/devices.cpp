@@ -13,29 +13,17 @@ bool SoleInstance(const char*, const char*, bool* held) {
     if (held) *held = false;
     return true;
 }
-int NoModes(int32_t*, int) { return 0; }
-bool NoSize(int, int) { return false; }
-bool NoChoice(bool, bool, int32_t*, int32_t*) { return false; }
-bool NoMode(int, int, bool) { return false; }
-void NoFlag(bool) {}
-void NoStep(float) {}
-void ZeroDepths(int depths[4]) {
-    for (int i = 0; i < 4; ++i) depths[i] = 0;
-}
-int EmptyStack() { return -1; }
 
 const BXWindowLayer kNoWindow = {No, Nothing, No, NoDesktop, SoleInstance, Nothing, Nothing};
-const BXGraphicsLink kNoGraphics = {No,      No,        No,      Nothing, NoModes,    NoSize,     NoChoice,
-                                    NoMode,  NoFlag,    Nothing, Nothing, Nothing,    NoStep,     No,
-                                    ZeroDepths, Nothing, NoStep, Nothing, Nothing,    EmptyStack, Nothing,
-                                    Nothing};
 
 InputImp* NoInput() { return nullptr; }
 const BXInputLink kNoInput = {NoInput, Nothing};
 
 BXWindowLayer g_window = kNoWindow;
 BXInputLink g_input = kNoInput;
-BXGraphicsLink g_graphics = kNoGraphics;
+// Until the engine's link is asked for, the graphics link is the graphics area's own.
+BXGraphicsLink g_graphics = {};
+bool g_graphics_set = false;
 BXSoundFactory g_sound_factory = nullptr;
 
 // Copies the table, keeping the default for every null member.
@@ -56,11 +44,17 @@ void Install(T& target, const T& defaults, const T* source) {
 void BXI_SetInputLink(const BXInputLink* link) { Install(g_input, kNoInput, link); }
 const BXInputLink& BXI_GetInputLink() { return g_input; }
 void BXI_SetWindowLayer(const BXWindowLayer* layer) { Install(g_window, kNoWindow, layer); }
-void BXI_SetGraphicsLink(const BXGraphicsLink* link) { Install(g_graphics, kNoGraphics, link); }
+void BXI_SetGraphicsLink(const BXGraphicsLink* link) {
+    Install(g_graphics, BXI_GetEngineGraphicsLink(), link);
+    g_graphics_set = true;
+}
 void BXI_SetSoundBackEndFactory(BXSoundFactory factory) { g_sound_factory = factory; }
 BXSoundFactory BXI_GetSoundBackEndFactory() { return g_sound_factory; }
 const BXWindowLayer& BXI_GetWindowLayer() { return g_window; }
-const BXGraphicsLink& BXI_GetGraphicsLink() { return g_graphics; }
+const BXGraphicsLink& BXI_GetGraphicsLink() {
+    if (!g_graphics_set) BXI_SetGraphicsLink(nullptr);
+    return g_graphics;
+}
 
 #include "core/lifecycle/lifecycle.h"
 

@@ -42,8 +42,8 @@ struct BXGraphicsLink {
     // re-initialisation (re-creates the GPU data of all resources).
     bool (*initialize_renderer)();
     void (*shutdown_renderer)();
-    // The renderer's display modes as width/height pairs; answers the count (at most max).
-    int (*enumerate_display_modes)(int32_t* pairs, int max);
+    // The "*" resolution list: the renderer's modes and the built-in sizes.
+    void (*expand_resolution_list)();
     bool (*is_display_mode_supported)(int width, int height);
     // Picks a supported size for the mode; false when none.
     bool (*select_optimal_resolution)(bool windowed, bool forced_variant, int32_t* width, int32_t* height);
@@ -70,7 +70,12 @@ struct BXGraphicsLink {
     // After a display change: batch state reset, default projection and back buffer again.
     void (*reset_after_reinitialize)();
     void (*update_overlay_zoom_offsets)();
+    // Engine shutdown, after shutdown_renderer: the renderer object goes.
+    void (*delete_renderer)();
 };
+
+// The graphics area's own link, installed unless a test installs another.
+const BXGraphicsLink& BXI_GetEngineGraphicsLink();
 
 // The sound back end (the Velvet Mixer on Windows): made once by this factory on the first
 // set-up that needs it. Without a factory sound is the null implementation.

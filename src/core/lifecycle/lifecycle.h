@@ -35,8 +35,6 @@ struct BXLifecycleState {
     bool allow_all_resolutions;    // platform call "Hacks" with "AllowAllResolutions"
     bool show_fps, draw_time_delta_test, draw_black_screen;
     int32_t desktop_width, desktop_height;
-    int32_t backbuffer_width, backbuffer_height;
-    bool fixed_device_size;        // the back-buffer size never follows a re-initialisation
     bool instance_mutex_held;
     bool global_font_ready;
     // Threads still alive when the shutdown wait ended: the program library and the locks
@@ -60,14 +58,12 @@ void BXI_Shutdown();
 float BXI_DetermineFrameTimeDelta();
 
 // Display re-initialisation.
-bool BXI_IsResolutionSupported(int width, int height, bool windowed);
+// The size test of start-up and re-initialisation; installed as the graphics area's
+// resolution check (BXI_IsResolutionSupported).
+bool BXI_CheckResolutionSupport(int width, int height, bool windowed);
 bool BXI_RequestReinitialization(const BX_VideoParameters* parameters);
 void BXI_ApplyPendingReinitialization();
 void BXI_Reinitialize();
-
-// "*" resolution list: the renderer's modes plus the built-in sizes, largest first, joined
-// with ",". Exposed for tests.
-void BXI_BuildResolutionList(const int32_t* modes, int mode_count, char** out_text);
 
 // Installs the hooks through which lower layers reach the running host (developer mode,
 // HTTP identity and shutdown, input names, re-initialisation, the popup policy). Called by

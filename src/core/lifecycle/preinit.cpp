@@ -2,11 +2,9 @@
 // log, program library, single instance, display parameters and search paths, in this order.
 // Nothing here runs before the entry point copied the command line; no other engine thread
 // exists yet.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "base/report.h"
 #include "base/threading/mutex.h"
@@ -27,6 +25,7 @@
 #include "core/log/log.h"
 #include "core/program/program_library.h"
 #include "filesystem/file_system_setup.h"
+#include "graphics/display.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
 #include "platform/process.h"
@@ -34,13 +33,6 @@
 namespace {
 
 BXLifecycleState g_lifecycle;
-
-// The sizes every "*" resolution list offers beside the renderer's own modes.
-constexpr int32_t kBuiltInSizes[][2] = {
-    {640, 480},   {800, 600},   {960, 600},   {1024, 576},  {1024, 600},  {1024, 768},  {1152, 864},
-    {1280, 720},  {1280, 768},  {1280, 800},  {1280, 960},  {1280, 1024}, {1360, 768},  {1366, 768},
-    {1400, 1050}, {1440, 900},  {1600, 900},  {1600, 1024}, {1600, 1200}, {1680, 1050}, {1768, 992},
-    {1856, 1392}, {1920, 1080}, {1920, 1200}, {1920, 1440}, {2560, 1440}};
 
 void WarnMissingIdentity(const BX_ProgramInterface& record) {
     if (!record.title[0]) BXI_Popup(BX_LOG_WARNING, "Program doesn't have parm title set: set value prog->title");
@@ -82,19 +74,6 @@ void BindRendererIfNeeded() {
     BXI_Print(BX_LOG_SYSTEM, "Loading renderer implementation...");
     BXI_Print(BX_LOG_SYSTEM, "Using static RendImp.");
     if (graphics.bind_renderer()) BXI_FillInterfaceTables(BXI_GetInterface());
-}
-
-void FillResolutionList(BraxoState& state) {
-    const BXGraphicsLink& graphics = BXI_GetGraphicsLink();
-    if (!graphics.is_renderer_bound() || !state.resolutions || state.resolutions[0] != '*') return;
-    constexpr int kMaxModes = 256;
-    int32_t modes[kMaxModes * 2];
-    int count = graphics.enumerate_display_modes(modes, kMaxModes);
-    count = std::max(0, std::min(count, kMaxModes));
-    char* text = nullptr;
-    BXI_BuildResolutionList(modes, count, &text);
-    std::free(state.resolutions);
-    state.resolutions = text;
 }
 
 void ResolveLocale(BraxoState& state) {
@@ -174,22 +153,6 @@ void AddSearchPaths(BraxoState& state) {
 
 BXLifecycleState& BXI_GetLifecycleState() { return g_lifecycle; }
 
-void BXI_BuildResolutionList(const int32_t* modes, int mode_count, char** out_text) {
-    std::vector<std::pair<int32_t, int32_t>> sizes;
-    for (int i = 0; i < mode_count; ++i) sizes.emplace_back(modes[2 * i], modes[2 * i + 1]);
-    for (const auto& size : kBuiltInSizes) {
-        const std::pair<int32_t, int32_t> entry(size[0], size[1]);
-        if (std::find(sizes.begin(), sizes.end(), entry) == sizes.end()) sizes.push_back(entry);
-    }
-    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second > b.second;
-    });
-    BXString text("");
-    for (size_t i = 0; i < sizes.size(); ++i)
-        text.AppendFormat("%s%ix%i", i ? "," : "", static_cast<int>(sizes[i].first), static_cast<int>(sizes[i].second));
-    *out_text = BXI_DuplicateString(text.text ? text.text : "");
-}
-
 bool BXI_PreInitialize() {
     BXI_InitializeMainThread();
     BXI_CreateThreadRegistryLock();
@@ -205,6 +168,7 @@ bool BXI_PreInitialize() {
     state.api = api;
     BXI_FileSystemState().api_table_set = true;
     BXI_InstallHostHooks();
+    BXI_SetResolutionCheck(BXI_CheckResolutionSupport);
     BXI_InstallLogReportHandlers();
     BXI_InstallPopupReportHandler();
 
@@ -237,7 +201,11 @@ bool BXI_PreInitialize() {
     WarnMissingIdentity(state.host_program);
     BXI_SetUpUserFolders(state.developer_folder, state.title_folder);
 
+    BXI_ResetDisplayState();
     BXI_GetWindowLayer().get_desktop_size(&g_lifecycle.desktop_width, &g_lifecycle.desktop_height);
+    DeviceScreenState& screen = BXI_GetDeviceScreenState();
+    screen.desktop_width = g_lifecycle.desktop_width;
+    screen.desktop_height = g_lifecycle.desktop_height;
 
     BXI_StartLogging();
     BXI_Print(BX_LOG_SYSTEM, "Logging Verbose Level set to %d.", state.min_log_level);
@@ -250,7 +218,7 @@ bool BXI_PreInitialize() {
     state.vsync_allowed = !BXI_HasFeature("DISABLE_VSYNC");
 
     BindRendererIfNeeded();
-    FillResolutionList(state);
+    if (BXI_GetGraphicsLink().is_renderer_bound()) BXI_GetGraphicsLink().expand_resolution_list();
 
     BXI_AddPackages(state.packages, true);
     BXI_AddPackages(state.addon_packages, true);

@@ -14,6 +14,7 @@
 #include "core/input/input_states.h"
 #include "core/lifecycle/devices.h"
 #include "core/lifecycle/lifecycle.h"
+#include "graphics/display.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void TakeStartupSize(BraxoState& state, BXLifecycleState& lifecycle) {
 
 }  // namespace
 
-bool BXI_IsResolutionSupported(int width, int height, bool windowed) {
+bool BXI_CheckResolutionSupport(int width, int height, bool windowed) {
     const BraxoState& state = BXI_GetEngineState();
     const BXLifecycleState& lifecycle = BXI_GetLifecycleState();
     if (width == 0 || height == 0) return false;
@@ -154,9 +155,10 @@ void BXI_Reinitialize() {
     const bool quick = graphics.set_display_mode(state.video.width, state.video.height, state.video.windowed != 0);
     if (quick) {
         TakeStartupSize(state, lifecycle);
-        if (!lifecycle.fixed_device_size) {
-            lifecycle.backbuffer_width = state.screen_width = state.video.width;
-            lifecycle.backbuffer_height = state.screen_height = state.video.height;
+        DeviceScreenState& screen = BXI_GetDeviceScreenState();
+        if (!screen.size_fixed) {
+            screen.width = state.screen_width = state.video.width;
+            screen.height = state.screen_height = state.video.height;
         }
     }
     BXI_UnlockCoreMutex(CORE_MUTEX_GET_SOUND);

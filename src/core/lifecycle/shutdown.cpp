@@ -70,6 +70,7 @@ void BXI_Shutdown() {
     lifecycle.input_count = 0;
 
     BXI_GetGraphicsLink().shutdown_renderer();
+    BXI_GetGraphicsLink().delete_renderer();
     lifecycle.renderer_initialized = false;
     const BXWindowLayer& window = BXI_GetWindowLayer();
     if (window.has_window()) window.destroy_window();

@@ -196,18 +196,6 @@ TEST_F(LifecycleTest, FailedQuickReinitialisationRestartsOrQuitsCleanly) {
     }
 }
 
-TEST(LifecycleUnits, ResolutionListJoinsRendererModesAndBuiltInSizes) {
-    const int32_t modes[] = {1920, 1080, 1280, 720};
-    char* text = nullptr;
-    BXI_BuildResolutionList(modes, 2, &text);
-    const std::string list = text;
-    std::free(text);
-    EXPECT_EQ(list.rfind("2560x1440,1920x1440,1920x1200,1920x1080,", 0), 0u) << list;
-    EXPECT_EQ(list.substr(list.size() - 7), "640x480");
-    EXPECT_EQ(std::count(list.begin(), list.end(), ',') + 1, 26);
-    EXPECT_EQ(list.find("1280x720"), list.rfind("1280x720"));
-}
-
 TEST(LifecycleUnits, ResolutionSupportFollowsTheDesktop) {
     BXI_ResetEngineState();
     BXLifecycleState& lifecycle = BXI_GetLifecycleState();
@@ -221,7 +209,7 @@ TEST(LifecycleUnits, ResolutionSupportFollowsTheDesktop) {
         {1920, 1080, false, true},  {0, 600, true, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BXI_IsResolutionSupported(c.width, c.height, c.windowed), c.supported) << c.width << "x" << c.height;
+        EXPECT_EQ(BXI_CheckResolutionSupport(c.width, c.height, c.windowed), c.supported) << c.width << "x" << c.height;
 }
 
 namespace {

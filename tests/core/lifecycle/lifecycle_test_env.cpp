@@ -55,16 +55,8 @@ bool InitRenderer() {
     return D().renderer_inits_failing_after < 0 || D().renderer_inits <= D().renderer_inits_failing_after;
 }
 void ShutdownRenderer() { D().calls.push_back("shutdown_renderer"); }
-int Modes(int32_t* pairs, int max) {
-    int n = 0;
-    for (const auto& mode : D().modes) {
-        if (n >= max) break;
-        pairs[2 * n] = mode.first;
-        pairs[2 * n + 1] = mode.second;
-        ++n;
-    }
-    return n;
-}
+void NoModeList() {}
+void Nothing() {}
 bool ModeSupported(int w, int h) {
     for (const auto& mode : D().modes)
         if (mode.first == w && mode.second == h) return true;
@@ -124,7 +116,9 @@ void LifecycleTest::SetUp() {
     graphics.is_renderer_bound = Bound;
     graphics.initialize_renderer = InitRenderer;
     graphics.shutdown_renderer = ShutdownRenderer;
-    graphics.enumerate_display_modes = Modes;
+    graphics.expand_resolution_list = NoModeList;
+    graphics.delete_renderer = Nothing;
+    graphics.end_drawing = EndDrawing;
     graphics.is_display_mode_supported = ModeSupported;
     graphics.select_optimal_resolution = Optimal;
     graphics.set_display_mode = SetMode;
