@@ -9,6 +9,7 @@ Paths:
   /echo                 200, the body is the raw request (line, headers, body) as received
   /status/<code>        that status, a small body, and secret-bearing headers
   /files/<name>         the file <name> from the served folder, or 404
+  /typed/<kind>/<name>  the same file with Content-Type image/<kind>, or none for "none"
   /count/<path>         the number of requests seen so far for /<path>
   /to/<path>            302 to /<path> on this server
   /to-port/<port>/<path> 302 to /<path> on 127.0.0.1:<port>
@@ -140,6 +141,16 @@ class Handler(socketserver.BaseRequestHandler):
             send(answer(code, b"status %d body" % code,
                         [("Set-Cookie", "session=SECRET-COOKIE"),
                          ("WWW-Authenticate", 'Basic realm="SECRET-REALM"')]))
+        elif path.startswith("/typed/"):
+            kind, _, name = path[len("/typed/"):].partition("/")
+            full = os.path.join(state.folder, os.path.basename(name))
+            if not name or not os.path.isfile(full):
+                send(answer(404, b"not found"))
+                return
+            with open(full, "rb") as f:
+                body = f.read()
+            typed = b"" if kind == "none" else b"Content-Type: image/%s\r\n" % kind.encode()
+            send(b"HTTP/1.0 200 OK\r\n" + typed + b"Content-Length: %d\r\n\r\n" % len(body) + body)
         elif path.startswith("/files/"):
             name = os.path.basename(path[len("/files/"):])
             full = os.path.join(state.folder, name)
