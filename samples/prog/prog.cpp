@@ -8,7 +8,8 @@
 //   sample_close_answer  its answer to the close request (2 keeps the window)
 //   sample_init_fails    1 makes init answer false
 //   sample_reinit        WxH it asks for (windowed) in its tenth update
-// Its shutdown writes one result line that tests read.
+// It clears the screen to magenta, draws its bitmap "test" at (10, 10) once bitmaps load, and
+// moves it with the arrow keys. Its shutdown writes one result line that tests read.
 #include <braxo/braxo.h>
 
 #include <atomic>
@@ -35,6 +36,8 @@ int g_frame_limit = 120;
 bool g_init_before_first_event = false;
 int g_posted_event_frame = 0;
 std::atomic<int> g_pool_jobs{0};
+float g_x = 10.0f, g_y = 10.0f;
+BitmapRecord* g_bitmap = nullptr;
 
 int ProductNumber(const char* key, int fallback) {
     const char* text = g_bx->BX_GetProductValue(key);
@@ -89,6 +92,7 @@ bool BX_CALL SampleInit(void) {
     g_bx->threading->BX_Threading_InitializeThreadPool(2);
     for (int i = 0; i < kPoolJobs; ++i) g_bx->threading->BX_Threading_ScheduleJob(nullptr, CountPoolJob);
     g_bx->threading->BX_Threading_WaitForThreadPool();
+    if (g_bx->graphics && g_bx->graphics->BX_Graphics_LoadBitmap) g_bitmap = g_bx->graphics->BX_Graphics_LoadBitmap("test", 0);
     return ProductNumber("sample_init_fails", 0) != 1;
 }
 
@@ -122,9 +126,19 @@ void BX_CALL SampleUpdate(float) {
     if (g_updates == g_frame_limit) g_bx->BX_SignalShutdown();
 }
 
-void BX_CALL SampleDraw(float) {
+// The bitmap moves with the arrow keys, this many pixels a second.
+constexpr float kSpeed = 120.0f;
+void BX_CALL SampleDraw(float seconds) {
     ++g_frames;
     ++g_draws;
+    const BX_GraphicsInterface* graphics = g_bx->graphics;
+    if (!graphics) return;
+    if (graphics->BX_Graphics_ClearScreen) graphics->BX_Graphics_ClearScreen(1.0f, 0.0f, 1.0f);
+    if (g_bx->BX_GetInputState(BX_INPUT_LEFT)) g_x -= kSpeed * seconds;
+    if (g_bx->BX_GetInputState(BX_INPUT_RIGHT)) g_x += kSpeed * seconds;
+    if (g_bx->BX_GetInputState(BX_INPUT_UP)) g_y -= kSpeed * seconds;
+    if (g_bx->BX_GetInputState(BX_INPUT_DOWN)) g_y += kSpeed * seconds;
+    if (g_bitmap && graphics->BX_Graphics_DrawBitmap) graphics->BX_Graphics_DrawBitmap(g_bitmap, &g_x, &g_y);
 }
 
 int BX_CALL SampleEvent(BX_Event event) {
@@ -185,5 +199,7 @@ extern "C" BX_PROGRAM_EXPORT bool BX_CALL BX_GetProgramInterface(BX_ProgramInter
     g_frame_limit = 120;
     g_init_before_first_event = false;
     g_pool_jobs.store(0);
+    g_bitmap = nullptr;
+    g_x = g_y = 10.0f;
     return true;
 }
