@@ -26,7 +26,7 @@
 
 struct BraxoState;
 namespace ShaderTool {
-struct ShaderDescription;
+class ShaderDescription;
 }
 
 // Bits of GetThreadingCapabilities: work the host may do from any thread.

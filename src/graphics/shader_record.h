@@ -46,11 +46,26 @@ struct ShaderConstant {
     int32_t renderer_location;   // the renderer's slot, -1 none
 };
 
+struct ShaderConstantSource;
+
 struct ShaderConstantSet {
     uint8_t* values;             // owned, zero-filled when built
     ShaderConstant* entries;     // owned
     int32_t values_size;         // bytes
     int32_t count;               // entries
+
+    // Replaces the set by one entry per source, in order, each in_step; an empty list leaves the
+    // set empty. False (set empty) when memory runs out or a size is out of range.
+    bool Build(const ShaderConstantSource* sources, int source_count);
+    // Frees the block, the names and the entries; the set becomes empty.
+    void Clear();
+    // Copies size bytes over constant index when they differ: true (in_step cleared) when the
+    // value changed; false for an equal value or an index out of range.
+    bool SetValue(int index, const void* value);
+    // The value's address; null for an index out of range.
+    void* GetValue(int index) const;
+    // Index of the first constant of that name; -1 when none (or a null name).
+    int FindIndex(const char* name) const;
 };
 
 struct ShaderTextureInput {

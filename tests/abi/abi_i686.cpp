@@ -131,6 +131,7 @@ static_assert(offsetof(UGCItem, progress) == 32, "UGCItem::progress");
 #include "../../src/graphics/bitmap_record.h"
 
 static_assert(sizeof(BX_GraphicsInterface) == 133 * 4, "BX_GraphicsInterface: 133 functions");
+static_assert(sizeof(BX_DrawInterface) == 4, "BX_DrawInterface: one function");
 static_assert(offsetof(BX_GraphicsInterface, BX_Graphics_CallRendererHookC) == 0, "graphics slot 0");
 static_assert(offsetof(BX_GraphicsInterface, BX_Graphics_ClearDepth) == 5 * 4, "graphics slot 5");
 static_assert(offsetof(BX_GraphicsInterface, BX_Graphics_CreateBitmap) == 9 * 4, "graphics slot 9");

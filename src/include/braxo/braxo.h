@@ -855,6 +855,12 @@ struct BX_GraphicsInterface {
     void(BX_CALL* BX_Graphics_UnlockVertexBuffer)(VertexBufferRecord* buffer);
 };
 
+// The draw sub-table: one quad of a richer vertex format (1, 15, 47 or 111; four vertices of
+// that format's stride), drawn at once with the bound shader and textures. Main thread only.
+struct BX_DrawInterface {
+    void(BX_CALL* BX_Draw_DrawQuad)(int vertex_format, const void* vertices);
+};
+
 // ---------------------------------------------------------------------------------------
 // The API root table: 30 functions, then the 13 sub-tables (one slot reserved). Every
 // function may be called from any thread unless its area says otherwise.

@@ -1,0 +1,35 @@
+// What the batch renderer, the drawing calls and the shader manager need of the rest of the
+// graphics layer, in one place.
+#pragma once
+
+#include "graphics/bitmap_record.h"
+#include "graphics/shader_constants.h"
+
+class RendererImplementation;
+struct BX_GraphicsInterface;
+
+// The renderer the batch renderer, the drawing calls and the shader manager use (set by the
+// renderer set-up through BXI_SetBatchRenderer); null while none is bound.
+RendererImplementation* BXI_GetBatchRenderer();
+
+// The graphics sub-table of the API root table, through which these modules reach the graphics
+// state and the bitmap manager; null before the tables are filled.
+BX_GraphicsInterface* BXI_GetGraphicsTable();
+
+// A bitmap can be drawn once it is ready and its texture is on the GPU.
+inline bool BXI_IsBitmapDrawable(const BitmapRecord* bitmap) {
+    return bitmap && bitmap->state == BITMAP_STATE_READY && bitmap->hardware.loaded;
+}
+
+// The texture handle the renderer binds for a bitmap; null while its texture is not loaded.
+inline void* BXI_GetBitmapTextureHandle(const BitmapRecord* bitmap) {
+    return bitmap && bitmap->hardware.loaded ? bitmap->hardware.texture : nullptr;
+}
+
+// The matrices of the transform semantics from the graphics state (storage holds the world,
+// view and projection copies, view_world points into the state or storage).
+void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float storage[4][16]);
+
+
+// The batch renderer's white texture: "WHITE_TEXTURE", 16 x 16, every byte 0xFF.
+BitmapRecord* BXI_CreateWhiteTexture();

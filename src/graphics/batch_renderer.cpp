@@ -1,0 +1,324 @@
+// Batch renderer: state, flushing, appending and the texture, shader and sampler state.
+#include "graphics/batch_renderer.h"
+
+#include <cstring>
+
+#include "base/report.h"
+#include "core/api/interface_tables.h"
+#include "graphics/batch_internal.h"
+#include "graphics/renderer_implementation.h"
+#include "graphics/shader_constants.h"
+#include "graphics/shader_record.h"
+#include "graphics/vertex_format.h"
+
+namespace {
+
+BatchRendererState g_batch;
+RendererImplementation* g_renderer = nullptr;
+
+bool SameSampler(const int32_t a[3], const int32_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+void* WhiteTextureHandle() {
+    BitmapRecord* white = g_batch.white_texture;
+    return white ? BXI_GetBitmapTextureHandle(white) : nullptr;
+}
+
+// The texture unit 0 gets when nothing is bound explicitly.
+void* UntexturedHandle() {
+    return (g_batch.pending_shader && g_batch.pending_shader == g_batch.default_shader) ? WhiteTextureHandle()
+                                                                                        : nullptr;
+}
+
+BitmapRecord* UntexturedBitmap() {
+    return (g_batch.pending_shader && g_batch.pending_shader == g_batch.default_shader) ? g_batch.white_texture
+                                                                                        : nullptr;
+}
+
+void BindUnit(RendererImplementation* renderer, int unit, BitmapRecord* bitmap, void* handle) {
+    if (handle == g_batch.bound_textures[unit]) return;
+    BXI_FlushBatchRenderer();
+    g_batch.bound_bitmaps[unit] = bitmap;
+    g_batch.bound_textures[unit] = handle;
+    renderer->SetTexture(unit, handle);
+}
+
+void LockCurrentBuffer(RendererImplementation* renderer) {
+    HeapVertexBuffer* buffer = g_batch.batch_buffers[g_batch.buffer_index];
+    g_batch.locked = buffer ? static_cast<BX_BatchVertex*>(renderer->LockVertexBuffer(buffer)) : nullptr;
+}
+
+}  // namespace
+
+BatchRendererState& BXI_GetBatchRendererState() { return g_batch; }
+
+void BXI_SetBatchRenderer(RendererImplementation* renderer) { g_renderer = renderer; }
+RendererImplementation* BXI_GetBatchRenderer() { return g_renderer; }
+
+BX_GraphicsInterface* BXI_GetGraphicsTable() {
+    BX_Interface* api = BXI_GetInterface();
+    return api ? api->graphics : nullptr;
+}
+
+void BXI_SetBatchRenderTargetState(bool targets_unbound, bool color_without_depth) {
+    g_batch.targets_unbound = targets_unbound;
+    g_batch.color_target_without_depth = color_without_depth;
+}
+
+void BXI_FlushBatchRenderer() {
+    if (g_batch.collected == 0) return;
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!renderer) return;
+    HeapVertexBuffer* buffer = g_batch.batch_buffers[g_batch.buffer_index];
+    if (buffer && buffer->locked) {
+        renderer->UnlockVertexBuffer(buffer);
+        g_batch.locked = nullptr;
+    }
+    BXI_BindPendingShader();
+    if (!g_batch.targets_unbound) {
+        if (g_batch.primitive == BATCH_PRIMITIVE_LINES) {
+            renderer->DrawIndexedLines(buffer, g_batch.line_indices, g_batch.collected / 2);
+        } else {
+            renderer->DrawIndexedTriangles(buffer, g_batch.collected, g_batch.quad_indices, g_batch.collected * 2 / 4, 0);
+        }
+    }
+    g_batch.buffer_index = (g_batch.buffer_index + 1) % BX_BATCH_BUFFER_COUNT;
+    LockCurrentBuffer(renderer);
+    g_batch.collected = 0;
+}
+
+void BXI_BindPendingShader() {
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!renderer) return;
+    if (g_batch.pending_shader != g_batch.bound_shader) {
+        renderer->SetShader(g_batch.pending_shader);
+        g_batch.bound_shader = g_batch.pending_shader;
+    }
+    if (g_batch.bound_shader) BXI_PrepareShaderForDraw(g_batch.bound_shader);
+}
+
+void BXI_SetBatchPrimitive(int32_t primitive) {
+    if (g_batch.primitive == primitive) return;
+    BXI_FlushBatchRenderer();
+    g_batch.primitive = primitive;
+}
+
+void BXI_ApplyBatchState() {
+    if (g_batch.applied) return;
+    g_batch.applied = true;
+    BXI_FlushBatchRenderer();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!renderer) return;
+    if (g_batch.requested_blend != g_batch.applied_blend) {
+        renderer->SetBlendMode(g_batch.requested_blend);
+        g_batch.applied_blend = g_batch.requested_blend;
+    }
+    for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
+        const BatchSamplerState& requested = g_batch.requested_units[unit];
+        const BatchSamplerState& overrides = g_batch.shader_overrides[unit];
+        BatchSamplerState& applied = g_batch.applied_units[unit];
+        int32_t address[3];
+        int32_t filter[3];
+        for (int i = 0; i < 3; ++i) {
+            address[i] = overrides.address[i] ? overrides.address[i] : requested.address[i];
+            filter[i] = overrides.filter[i] ? overrides.filter[i] : requested.filter[i];
+        }
+        if (!SameSampler(address, applied.address) && address[0] && address[1] && address[2]) {
+            renderer->SetTextureAddressMode(unit, address[0], address[1], address[2]);
+            memcpy(applied.address, address, sizeof(address));
+        }
+        if (!SameSampler(filter, applied.filter) && filter[0] && filter[1] && filter[2]) {
+            // The renderer takes minification before magnification.
+            renderer->SetTextureFilter(unit, filter[1], filter[0], filter[2]);
+            memcpy(applied.filter, filter, sizeof(filter));
+        }
+    }
+}
+
+void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4]) {
+    if (!g_batch.locked) return;
+    BXI_ApplyBatchState();
+    if (g_batch.primitive != BATCH_PRIMITIVE_TRIANGLES) BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
+    void* handle = bitmap ? BXI_GetBitmapTextureHandle(bitmap) : UntexturedHandle();
+    if (handle != g_batch.bound_textures[0]) {
+        BindUnit(BXI_GetBatchRenderer(), 0, bitmap ? bitmap : UntexturedBitmap(), handle);
+    }
+    if (!g_batch.locked) return;  // a flush could not lock the next buffer
+    memcpy(g_batch.locked + g_batch.collected, vertices, 4 * sizeof(BX_BatchVertex));
+    g_batch.collected += 4;
+    if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
+}
+
+void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b) {
+    BXI_SetBatchPrimitive(BATCH_PRIMITIVE_LINES);
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (renderer) BindUnit(renderer, 0, UntexturedBitmap(), UntexturedHandle());
+    BXI_ApplyBatchState();
+    if (!g_batch.locked) return;
+    g_batch.locked[g_batch.collected] = *a;
+    g_batch.locked[g_batch.collected + 1] = *b;
+    g_batch.collected += 2;
+    if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
+}
+
+void BXI_BatchBindTexture(int unit, BitmapRecord* bitmap) {
+    if (unit < 0 || unit >= BX_TEXTURE_UNIT_COUNT) return;
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!renderer) return;
+    void* handle;
+    if (bitmap) {
+        handle = BXI_GetBitmapTextureHandle(bitmap);
+    } else if (unit == 0) {
+        bitmap = UntexturedBitmap();
+        handle = UntexturedHandle();
+    } else {
+        handle = nullptr;
+    }
+    BindUnit(renderer, unit, bitmap, handle);
+}
+
+void BXI_SetBatchShader(ShaderRecord* shader) {
+    if (!shader || !shader->renderer_handle) shader = g_batch.default_shader;
+    if (shader == g_batch.pending_shader) return;
+    BXI_FlushBatchRenderer();
+    g_batch.pending_shader = shader;
+    if (!shader) return;
+    for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT && unit < shader->texture_input_count; ++unit) {
+        const ShaderTextureInput& input = shader->texture_inputs[unit];
+        if (!input.name) break;
+        if (input.default_bitmap) BXI_BatchBindTexture(unit, input.default_bitmap);
+        BatchSamplerState& overrides = g_batch.shader_overrides[unit];
+        const int32_t* address = input.address;
+        const int32_t* filter = input.filter;
+        if (!SameSampler(address, overrides.address) || !SameSampler(filter, overrides.filter)) {
+            memcpy(overrides.address, address, sizeof(overrides.address));
+            memcpy(overrides.filter, filter, sizeof(overrides.filter));
+            g_batch.applied = false;
+        }
+    }
+}
+
+void BXI_PrepareShaderForDraw(ShaderRecord* shader) {
+    if (!shader || !(shader->flags & SHADER_FLAG_UPLOADED)) return;
+    float storage[4][16];
+    ShaderTransformMatrices matrices;
+    BXI_GetShaderTransformMatrices(&matrices, storage);
+    bool in_step = (shader->flags & SHADER_FLAG_CONSTANTS_IN_STEP) != 0;
+    BXI_UpdateShaderTransformConstants(&shader->constants[SHADER_CONSTANTS_VERTEX], matrices, &in_step);
+    BXI_UpdateShaderTransformConstants(&shader->constants[SHADER_CONSTANTS_PIXEL], matrices, &in_step);
+    BXI_UpdateShaderTransformConstants(&shader->constants[SHADER_CONSTANTS_GENERAL], matrices, &in_step);
+    if (in_step) {
+        shader->flags |= SHADER_FLAG_CONSTANTS_IN_STEP;
+    } else {
+        shader->flags &= static_cast<uint8_t>(~SHADER_FLAG_CONSTANTS_IN_STEP);
+    }
+}
+
+void BXI_SetBatchBlendMode(int32_t mode) {
+    if (g_batch.requested_blend == mode) return;
+    g_batch.requested_blend = mode;
+    g_batch.applied = false;
+}
+
+void BXI_SetBatchTextureAddressMode(int unit, int32_t u, int32_t v, int32_t w) {
+    if (unit < 0 || unit >= BX_TEXTURE_UNIT_COUNT) return;
+    int32_t* address = g_batch.requested_units[unit].address;
+    if (address[0] == u && address[1] == v && address[2] == w) return;
+    address[0] = u;
+    address[1] = v;
+    address[2] = w;
+    g_batch.applied = false;
+}
+
+void BXI_SetBatchTextureFilter(int unit, int32_t magnification, int32_t minification, int32_t mip) {
+    if (unit < 0 || unit >= BX_TEXTURE_UNIT_COUNT) return;
+    int32_t* filter = g_batch.requested_units[unit].filter;
+    if (filter[0] == magnification && filter[1] == minification && filter[2] == mip) return;
+    filter[0] = magnification;
+    filter[1] = minification;
+    filter[2] = mip;
+    g_batch.applied = false;
+}
+
+void BXI_ResetBatchRendererState() {
+    memset(&g_batch.applied_units, 0, sizeof(g_batch.applied_units));
+    memset(&g_batch.shader_overrides, 0, sizeof(g_batch.shader_overrides));
+    g_batch.applied_blend = 0;
+    g_batch.applied = false;
+    for (BatchSamplerState& unit : g_batch.requested_units) {
+        for (int i = 0; i < 3; ++i) {
+            unit.address[i] = BX_TEXTURE_ADDRESS_CLAMP;
+            unit.filter[i] = BX_TEXTURE_FILTER_LINEAR;
+        }
+    }
+    g_batch.requested_blend = BX_BLEND_MODE_ALPHA;
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (renderer) {
+        for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
+            BitmapRecord* bitmap = unit == 0 ? UntexturedBitmap() : nullptr;
+            BindUnit(renderer, unit, bitmap, unit == 0 ? UntexturedHandle() : nullptr);
+        }
+    }
+    BXI_ResetDrawingDefaults();
+    if (renderer && g_batch.bound_shader != g_batch.default_shader) renderer->SetShader(g_batch.default_shader);
+    g_batch.pending_shader = g_batch.default_shader;
+    g_batch.bound_shader = g_batch.default_shader;
+    BXI_ApplyBatchState();
+}
+
+void BXI_FillDrawInterface(BX_DrawInterface* table) {
+    if (table) table->BX_Draw_DrawQuad = BX_Draw_DrawQuad;
+}
+
+void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices) {
+    BXI_FlushBatchRenderer();
+    BXI_FlushBatchRenderer();
+    BXI_ApplyBatchState();
+    BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
+    BXI_BindPendingShader();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!renderer || g_batch.targets_unbound) return;
+    int slot;
+    switch (vertex_format) {
+        case 1: slot = 0; break;
+        case 15: slot = 1; break;
+        case 47: slot = 2; break;
+        case 111: slot = 3; break;
+        default: return;
+    }
+    if (!vertices) {
+        BXI_Print(BX_LOG_ERROR, "BX_Draw_DrawQuad: no vertices given, nothing drawn.");
+        return;
+    }
+    HeapVertexBuffer* buffer = g_batch.quad_format_buffers[slot];
+    if (!buffer) return;
+    void* memory = renderer->LockVertexBuffer(buffer);
+    if (memory) memcpy(memory, vertices, static_cast<size_t>(4 * BXI_GetVertexFormatStride(vertex_format)));
+    renderer->UnlockVertexBuffer(buffer);
+    if (memory) renderer->DrawIndexedTriangles(buffer, 4, g_batch.quad_indices, 2, 0);
+}
+
+void BXI_ResetDrawingDefaults() {
+    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
+    if (!graphics) return;
+    const float one = 1.0f;
+    if (graphics->BX_Graphics_SetTextTransform) graphics->BX_Graphics_SetTextTransform(1.0f, 1.0f, 0.0f);
+    if (graphics->BX_Graphics_SetTextAlignment) graphics->BX_Graphics_SetTextAlignment(0);
+    if (graphics->BX_Graphics_SetAlpha) graphics->BX_Graphics_SetAlpha(&one);
+    if (graphics->BX_Graphics_SetColor) graphics->BX_Graphics_SetColor(&one, &one, &one);
+    if (graphics->BX_Graphics_SetBlendMode) graphics->BX_Graphics_SetBlendMode(BX_BLEND_MODE_ALPHA);
+}
+
+void BXI_BeginBatchFrame() {
+    g_batch.drawing = true;
+    BXI_ResetBatchRendererState();
+    if (!g_batch.locked && g_renderer) LockCurrentBuffer(g_renderer);
+}
+
+void BXI_EndBatchFrame() {
+    BXI_ResetDrawingDefaults();
+    BXI_FlushBatchRenderer();
+    HeapVertexBuffer* buffer = g_batch.batch_buffers[g_batch.buffer_index];
+    if (g_renderer && buffer && buffer->locked) g_renderer->UnlockVertexBuffer(buffer);
+    g_batch.locked = nullptr;
+    g_batch.drawing = false;
+}

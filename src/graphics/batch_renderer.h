@@ -1,0 +1,122 @@
+// The batch renderer: collects immediate 2D drawing (quads, lines) into locked vertex buffers
+// and draws it with as few renderer calls as possible, owns the built-in shaders, the white
+// texture and the per-unit texture and sampler state, and fills the draw sub-table.
+//
+// Rules:
+// - Main thread only. Every renderer call made here happens on a state change or on a full
+//   buffer (96 quads, 192 lines); appending is a compare and a 96-byte copy.
+// - Requested state (what the program set) and applied state (what the renderer last got) are
+//   kept apart; BXI_ApplyBatchState sends only the differences, and only after a flush, so
+//   that what was collected is drawn with the state it was collected under.
+// - A shader's texture inputs override the requested sampler state per component (non-zero
+//   components win) until the next reset.
+// - Appends do nothing while no batch buffer is locked (before initialisation, after
+//   shutdown). Draws are skipped while the render targets are marked unbound.
+// - The renderer is the one BXI_SetBatchRenderer bound; with none bound nothing is drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "braxo/braxo.h"
+
+struct ShaderRecord;
+struct BitmapRecord;
+struct HeapVertexBuffer;
+struct HeapIndexBuffer;
+class RendererImplementation;
+
+constexpr int BX_BATCH_BUFFER_COUNT = 16;
+constexpr int BX_BATCH_BUFFER_VERTICES = 384;  // 96 quads or 192 lines
+constexpr int BX_BATCH_QUAD_INDICES = 576;
+constexpr int BX_BATCH_LINE_INDICES = 384;
+constexpr int BX_STREAMING_CAPACITY = 16384;   // vertices and indices of one DrawTriangles call
+constexpr int BX_TEXTURE_UNIT_COUNT = 8;
+
+enum BatchPrimitive : int32_t { BATCH_PRIMITIVE_LINES = 0, BATCH_PRIMITIVE_TRIANGLES = 1 };
+
+struct BatchSamplerState {
+    int32_t address[3];  // u, v, w (0 = not set)
+    int32_t filter[3];   // magnification, minification, mip (0 = not set)
+};
+
+struct BatchRendererState {
+    int32_t primitive;
+    bool applied;  // requested state has been compared with the applied one
+
+    int32_t applied_blend;
+    int32_t requested_blend;
+    BatchSamplerState applied_units[BX_TEXTURE_UNIT_COUNT];
+    BatchSamplerState requested_units[BX_TEXTURE_UNIT_COUNT];
+    BatchSamplerState shader_overrides[BX_TEXTURE_UNIT_COUNT];
+
+    BitmapRecord* bound_bitmaps[BX_TEXTURE_UNIT_COUNT];
+    void* bound_textures[BX_TEXTURE_UNIT_COUNT];
+
+    HeapVertexBuffer* batch_buffers[BX_BATCH_BUFFER_COUNT];  // renderer vertex buffer handles, format 7
+    int32_t buffer_index;
+    BX_BatchVertex* locked;  // memory of the current batch buffer, null when none is locked
+    int32_t collected;       // vertices collected in it
+
+    HeapIndexBuffer* quad_indices;
+    HeapIndexBuffer* line_indices;
+    HeapIndexBuffer* streaming_indices[2];
+    HeapVertexBuffer* streaming_vertices[2];
+    int32_t streaming_pair;
+    HeapVertexBuffer* quad_format_buffers[4];  // formats 1, 15, 47, 111
+
+    ShaderRecord* default_shader;
+    ShaderRecord* distance_field_shader;
+    ShaderRecord* text_shader;
+    ShaderRecord* pending_shader;
+    ShaderRecord* bound_shader;
+    BitmapRecord* white_texture;
+    bool targets_unbound;
+    bool color_target_without_depth;
+    bool drawing;  // between the frame's start and end
+};
+
+BatchRendererState& BXI_GetBatchRendererState();
+
+void BXI_InitializeBatchRenderer();
+// The frame's start: marks the batch as drawing, resets its state and locks the current batch
+// buffer when none is locked. The frame's end: flushes, unlocks and forgets the buffer, and
+// marks the batch as not drawing (appends then do nothing until the next start).
+void BXI_BeginBatchFrame();
+void BXI_EndBatchFrame();
+void BXI_FreeBatchRendererBuffers();
+void BXI_ResetBatchRendererState();
+void BXI_ResetDrawingDefaults();
+void BXI_FlushBatchRenderer();
+void BXI_ApplyBatchState();
+void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4]);
+void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b);
+void BXI_BatchBindTexture(int unit, BitmapRecord* bitmap);
+void BXI_SetBatchShader(ShaderRecord* shader);
+void BXI_PrepareShaderForDraw(ShaderRecord* shader);
+
+// Switches the primitive type, flushing what was collected under the other one.
+void BXI_SetBatchPrimitive(int32_t primitive);
+// Binds the pending shader when it differs from the bound one and prepares it for a draw.
+void BXI_BindPendingShader();
+
+// Requested sampler and blend state, as the graphics sub-table sets it. A change clears the
+// applied flag; the renderer gets it at the next draw.
+void BXI_SetBatchBlendMode(int32_t mode);
+void BXI_SetBatchTextureAddressMode(int unit, int32_t u, int32_t v, int32_t w);
+void BXI_SetBatchTextureFilter(int unit, int32_t magnification, int32_t minification, int32_t mip);
+
+// Releases the white texture and both built-in shaders' programs and records (renderer
+// shutdown, before BXI_FreeBatchRendererBuffers).
+void BXI_ReleaseBatchRendererResources();
+
+// The renderer to draw with (renderer set-up binds it; null unbinds).
+void BXI_SetBatchRenderer(RendererImplementation* renderer);
+
+// What the render-target binding tells the batch: targets_unbound when a target had no GPU
+// texture yet (draws are then skipped), color_without_depth while a colour target is bound
+// without a depth target (depth clears are then skipped).
+void BXI_SetBatchRenderTargetState(bool targets_unbound, bool color_without_depth);
+
+// The one-entry draw sub-table.
+void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices);
+void BXI_FillDrawInterface(BX_DrawInterface* table);

@@ -1,0 +1,303 @@
+// Loading shaders: reading Shader XML descriptions, pre-translated stage files, the built-in
+// shaders from memory, reloading, and the renderer-lifetime passes over the table.
+//
+// Rules:
+// - The Shader XML reader and its message log form the one translation context of the
+//   process; every use of it runs under the named lock "ShaderTranslator" and ends with a
+//   reset, so the next load starts clean.
+// - Stage files live below "shaders/<TARGET>/" (compiled code below its "bin/"); a shader
+//   outside "shaders/" or without every stage file needs translation. This build has no
+//   translator yet: such a load fails with the translation error text.
+// - A shader's source time is forgotten when its program is released at renderer shutdown,
+//   so the reload after the restart builds it again instead of finding it up to date.
+#include <cstdlib>
+#include <cstring>
+
+#include "base/report.h"
+#include "base/threading/mutex.h"
+#include "filesystem/data/data_manager.h"
+#include "filesystem/file_api.h"
+#include "graphics/batch_renderer.h"
+#include "graphics/batch_internal.h"
+#include "graphics/renderer_implementation.h"
+#include "graphics/shader_internal.h"
+#include "graphics/shader_manager.h"
+#include "platform/popup.h"
+#include "shadertool/message_log.h"
+#include "shadertool/shader_description.h"
+#include "shadertool/shader_types.h"
+#include "shadertool/shader_xml_reader.h"
+
+namespace {
+
+// The translation context: the reader, its message log and the output text of the last
+// failed step.
+struct TranslationContext {
+    ShaderTool::MessageLog log;
+    ShaderTool::ShaderXMLReader reader{&log};
+    BXString output{""};
+    BXString output_path;  // debug_shaders: where translated texts go
+};
+
+TranslationContext& Context() {
+    static TranslationContext context;
+    return context;
+}
+
+int DefaultErrorBox(const char* text) {
+    // The error popup offers OK and Cancel; Cancel ends the process inside the popup layer.
+    BXI_ShowPopup(BX_LOG_ERROR, text);
+    return SHADER_ERROR_CONTINUE;
+}
+
+BXShaderErrorBox g_error_box = DefaultErrorBox;
+
+struct TranslatorLock {
+    BXMutex* mutex;
+    TranslatorLock() : mutex(BX_Threading_GetMutex("ShaderTranslator")) { BX_Threading_LockMutex(mutex); }
+    ~TranslatorLock() { BX_Threading_UnlockMutex(mutex); }
+};
+
+void FlushMessageLog(const char* heading) {
+    TranslationContext& c = Context();
+    if (heading && heading[0]) c.output.AppendFormat("%s:\n", heading);
+    if (c.log.text.text) c.output.AppendFormat("%s", c.log.text.text);
+    c.log.Clear();
+}
+
+void ResetContext() {
+    TranslationContext& c = Context();
+    c.log.Clear();
+    c.reader.description.Clear();
+    c.reader.lineTable.Clear();
+    c.reader.database = nullptr;
+    c.reader.rayTracingGroupGiven = false;
+    c.output = "";
+}
+
+// Reads a Shader XML (from a text in memory, or from the path through the DataManager) into
+// the context's description, types only. False with the messages in the output text.
+bool LoadShaderXML(const char* path, const char* text, bool unload_first) {
+    TranslationContext& c = Context();
+    bool ok;
+    if (text) {
+        ok = c.reader.LoadFromMemory(text, true);
+    } else {
+        if (unload_first) BXI_UnloadDatabase(path);
+        DMDatabase* database = BX_FileSystem_FileExists(path) ? BXI_GetDatabase(path) : nullptr;
+        if (!database) {
+            c.log.Error("file does not exist.");
+            ok = false;
+        } else {
+            c.reader.SetFile(path, database);
+            ok = c.reader.ReadAll(true);
+            BX_FileInfo info;
+            if (BX_FileSystem_GetFileInfo(path, &info)) c.reader.description.fileTime = info.modification_time;
+        }
+    }
+    if (!ok) FlushMessageLog("Failed to read the Shader XML");
+    return ok;
+}
+
+bool EndsWith(const char* text, const char* suffix) {
+    const size_t n = strlen(text), m = strlen(suffix);
+    return n >= m && strcmp(text + n - m, suffix) == 0;
+}
+
+}  // namespace
+
+BXShaderErrorBox BXI_SetShaderErrorBox(BXShaderErrorBox box) {
+    BXShaderErrorBox previous = g_error_box;
+    g_error_box = box ? box : DefaultErrorBox;
+    return previous;
+}
+
+int BXI_LoadCompiledShaderCode(ShaderRecord* shader, const ShaderTool::ShaderDescription* description,
+                               BXByteBuffer* code) {
+    static const char kRoot[] = "shaders/";
+    if (!shader || !shader->name || !description || strncmp(shader->name, kRoot, sizeof(kRoot) - 1) != 0) return 0;
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!renderer) return 0;
+    const char* target = ShaderTool::GetTargetName(static_cast<uint32_t>(renderer->GetShaderTargets()));
+    if (!target) return 0;
+    const bool compiled = renderer->UsesCompiledShaders();
+    const char* level = ShaderTool::GetLevelName(static_cast<uint32_t>(renderer->GetShaderProfile()));
+    const char* level_suffix = strchr(level, '_');
+
+    // The name without "shaders/" and without its extension.
+    BXString stem(shader->name + sizeof(kRoot) - 1);
+    char* dot = strrchr(stem.text, '.');
+    char* slash = strrchr(stem.text, '/');
+    if (dot && (!slash || dot > slash)) *dot = '\0';
+
+    uint32_t read_kinds = 0;
+    for (int i = 0; i < description->sources.Count(); ++i) {
+        const int kind = description->sources[i].kind;
+        const char* kind_name = ShaderTool::GetShaderKindName(kind);
+        if (!kind_name || (read_kinds & (1u << kind))) continue;
+        BXString path;
+        path.Format("%s%s/%s%s%s.%s", kRoot, target, compiled ? "bin/" : "", stem.text,
+                    level_suffix ? level_suffix : "", kind_name);
+        BX_FileHandle* file = BX_FileSystem_OpenFile(path.text, "r");
+        if (!file) return 0;
+        const int size = file->size;
+        char* bytes = size > 0 ? static_cast<char*>(malloc(static_cast<size_t>(size))) : nullptr;
+        const int read = bytes ? BX_FileSystem_ReadFile(bytes, size, file) : 0;
+        BX_FileSystem_CloseFile(file);
+        if (read < size || (size > 0 && !bytes)) {
+            free(bytes);
+            BXI_Popup(BX_LOG_ERROR, "Failed to load shader: Failed to read shader code file '%s'.", path.text);
+            return -1;
+        }
+        if (size > 0) code[kind].WriteBytes(bytes, size);
+        if (!compiled) code[kind].WriteByte('\0');
+        free(bytes);
+        read_kinds |= 1u << kind;
+    }
+    return 1;
+}
+
+int BXI_LoadShaderFromXML(ShaderRecord* shader, bool apply_description, bool reload_database) {
+    if (!shader || !shader->name) return SHADER_LOAD_FAILED;
+    BXString message;
+    bool uploaded = false;
+    {
+        TranslatorLock lock;
+        TranslationContext& c = Context();
+        ResetContext();
+        if (!LoadShaderXML(shader->name, nullptr, reload_database)) {
+            message = c.output;
+        } else {
+            BXByteBuffer code[ShaderTool::SHADER_KIND_COUNT];
+            const int compiled = BXI_LoadCompiledShaderCode(shader, &c.reader.description, code);
+            if (compiled == 1) {
+                if (apply_description) BXI_ApplyShaderDescription(shader, &c.reader.description);
+                uploaded = BXI_UploadShader(shader, &c.reader.description, code);
+            } else if (compiled == 0) {
+                RendererImplementation* renderer = BXI_GetBatchRenderer();
+                const char* target = renderer ? ShaderTool::GetTargetName(
+                                                    static_cast<uint32_t>(renderer->GetShaderTargets()))
+                                              : nullptr;
+                message.Format("No translated code for target '%s' was found below shaders/, and this build "
+                               "cannot translate shader sources.",
+                               target ? target : "NONE");
+            }
+        }
+        ResetContext();
+    }
+    if (message.text && message.text[0]) {
+        BXString text;
+        text.Format("Failed to translate shader '%s':\n%s", shader->name, message.text);
+        BXI_Print(BX_LOG_ERROR, "%s", text.text);
+        return g_error_box(text.text) == SHADER_ERROR_TRY_AGAIN ? SHADER_LOAD_RETRY : SHADER_LOAD_FAILED;
+    }
+    return uploaded ? SHADER_LOAD_BUILT : SHADER_LOAD_FAILED;
+}
+
+ShaderRecord* BX_CALL BX_Graphics_GetShader(const char* name) {
+    bool existed = false;
+    ShaderRecord* shader = BXI_GetShaderRecord(name, &existed);
+    if (!shader || existed) return shader;
+    if (shader->name[0] == '!') return shader;  // a placeholder ("!NONE" for null) has no file
+    bool repeat = false;
+    int result;
+    do {
+        result = BXI_LoadShaderFromXML(shader, true, repeat);
+        if (result != SHADER_LOAD_BUILT) BXI_FreeShaderData(shader, false);
+        repeat = true;
+    } while (result == SHADER_LOAD_RETRY);
+    return shader;
+}
+
+ShaderRecord* BXI_CreateShaderFromMemory(const char* name, const char* shader_xml_text, BXByteBuffer* code) {
+    bool existed = false;
+    ShaderRecord* shader = BXI_GetShaderRecord(name, &existed);
+    if (!shader || existed) return shader;
+    BXString message;
+    bool uploaded = false;
+    {
+        TranslatorLock lock;
+        TranslationContext& c = Context();
+        ResetContext();
+        if (LoadShaderXML(shader->name, shader_xml_text ? shader_xml_text : "", false)) {
+            BXI_ApplyShaderDescription(shader, &c.reader.description);
+            uploaded = BXI_UploadShader(shader, &c.reader.description, code);
+        } else {
+            message = c.output;
+        }
+        ResetContext();
+    }
+    if (message.text && message.text[0]) {
+        BXI_Popup(BX_LOG_ERROR, "Failed to translate shader '%s':\n%s", shader->name, message.text);
+    }
+    if (!uploaded) BXI_FreeShaderData(shader, false);
+    return shader;
+}
+
+bool BX_CALL BX_Graphics_ReloadShader(ShaderRecord* shader) {
+    if (!shader || !shader->name) return false;
+    BXI_FlushBatchRenderer();
+    ShaderRecord old = *shader;
+    BXI_ResetShaderRecordKeepingName(shader);
+    shader->source_time = old.source_time;
+    int result;
+    do {
+        result = BXI_LoadShaderFromXML(shader, true, true);
+        if (result == SHADER_LOAD_RETRY) BXI_FreeShaderData(shader, false);
+    } while (result == SHADER_LOAD_RETRY);
+    // The copy shares the record's name, which FreeShaderData leaves alone.
+    if (result == SHADER_LOAD_BUILT) {
+        BXI_FreeShaderData(&old, true);
+    } else if (result == SHADER_LOAD_FAILED) {
+        // The record stays without a program; the old one is released rather than leaked.
+        BXI_FreeShaderData(&old, true);
+    } else {
+        BXI_FreeShaderData(shader, false);
+        *shader = old;
+    }
+    BatchRendererState& batch = BXI_GetBatchRendererState();
+    if (batch.pending_shader == shader || batch.bound_shader == shader) {
+        BXI_SetBatchShader(batch.default_shader);
+        BXI_SetBatchShader(shader);
+    }
+    return result == SHADER_LOAD_BUILT;
+}
+
+bool BXI_InitializeShaderTranslation() {
+    TranslationContext& c = Context();
+    c.output_path = BXString();
+    if (BXI_IsDeveloperMode()) {
+        DMDatabase* database = BXI_GetDatabase("res://developer.xml");
+        DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
+        const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
+        if (value && (value[0] == '1' || value[0] == 't')) {
+            BX_FileSystem_CreateDirectory("user://shaders");
+            c.output_path = "user://shaders/";
+        }
+    }
+    return true;
+}
+
+const char* BXI_GetShaderOutputPath() { return Context().output_path.text; }
+
+void BXI_ReloadShadersAfterRendererInit() {
+    ShaderRecord* table = BXI_GetShaderTable();
+    const int count = BXI_GetShaderCount();
+    for (int i = 0; i < count; ++i) {
+        ShaderRecord* shader = &table[i];
+        if (shader->name && EndsWith(shader->name, ".xml")) BXI_LoadShaderFromXML(shader, false, false);
+    }
+}
+
+void BXI_ReleaseShaderPrograms() {
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    ShaderRecord* table = BXI_GetShaderTable();
+    const int count = BXI_GetShaderCount();
+    for (int i = 0; i < count; ++i) {
+        ShaderRecord* shader = &table[i];
+        if (shader->renderer_handle && renderer) renderer->FreeShader(shader);
+        shader->renderer_handle = nullptr;
+        shader->flags &= static_cast<uint8_t>(~SHADER_FLAG_UPLOADED);
+        shader->source_time = 0;
+    }
+}

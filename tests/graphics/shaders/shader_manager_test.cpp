@@ -1,0 +1,244 @@
+// Shader records, loading from stage files, uploads, reloading and the renderer restart.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "filesystem/data/data_manager.h"
+#include "filesystem/schemes.h"
+#include "graphics/batch_renderer.h"
+#include "graphics/shader_record.h"
+#include "shader_test_env.h"
+
+namespace shader_test {
+namespace {
+
+using Shaders = ShaderTest;
+
+const char kSources[] = "<node type=\"vertex\" target=\"ALL\" file=\"glow.vs\" />"
+                        "<node type=\"pixel\" target=\"ALL\" file=\"glow.ps\" />";
+
+class ShaderFiles : public ShaderTest {
+protected:
+    void PutGlow(const std::string& extra = "") {
+        Put(SCHEME_RES, "shaders/sprites/glow.xml", ShaderXML(extra, kSources));
+        Put(SCHEME_RES, "shaders/GLSL21/sprites/glow.vertex", "vertex code");
+        Put(SCHEME_RES, "shaders/GLSL21/sprites/glow.pixel", "pixel code");
+    }
+    void Delete(const std::string& relative) { std::remove((Root(SCHEME_RES) + "/" + relative).c_str()); }
+};
+
+TEST_F(Shaders, RecordsAreFoundByNameAndTheTableHoldsOneHundredTwentyEight) {
+    bool existed = true;
+    ShaderRecord* a = BXI_GetShaderRecord("a.xml", &existed);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(a->cache_mode, 4);
+    EXPECT_EQ(BXI_GetShaderRecord("a.xml", &existed), a);
+    EXPECT_TRUE(existed);
+    EXPECT_STREQ(BXI_GetShaderRecord(nullptr, nullptr)->name, "!NONE");
+
+    // A freed slot below a live record: the live record is still found, not shadowed by a new
+    // record in the free slot.
+    ShaderRecord* b = BXI_GetShaderRecord("b.xml", nullptr);
+    BXI_FreeShaderRecord(a);
+    EXPECT_EQ(BXI_GetShaderRecord("b.xml", &existed), b);
+    EXPECT_TRUE(existed);
+    ShaderRecord* c = BXI_GetShaderRecord("c.xml", &existed);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(c, a);  // the free slot is reused for a new name
+
+    for (int i = BXI_GetShaderCount(); i < BX_MAX_SHADERS; ++i) {
+        ASSERT_NE(BXI_GetShaderRecord(("fill" + std::to_string(i)).c_str(), nullptr), nullptr);
+    }
+    EXPECT_EQ(BXI_GetShaderRecord("one too many", nullptr), nullptr);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Failed to load shader 'one too many': Braxo is out of free "
+                                                      "shaders."),
+              1);
+}
+
+TEST_F(ShaderFiles, StageFilesBelowTheTargetFolderAreUploadedWithoutTranslation) {
+    PutGlow();
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_TRUE(BX_Graphics_IsShaderValid(shader));
+    ASSERT_EQ(renderer_.created.size(), 1u);
+    EXPECT_EQ(renderer_.created[0].vertex, std::string("vertex code", 12));  // text code ends with a zero
+    EXPECT_EQ(renderer_.created[0].pixel, std::string("pixel code", 11));
+    EXPECT_EQ(shader->vertex_format, 7);
+    EXPECT_EQ(shader->vertex_input_count, 3);
+    EXPECT_EQ(shader->vertex_inputs[2].offset, 16);
+    EXPECT_EQ(shader->vertex_inputs[1].kind, 2);
+    // A second get is the same record and loads nothing.
+    EXPECT_EQ(BX_Graphics_GetShader("shaders/sprites/glow.xml"), shader);
+    EXPECT_EQ(renderer_.created.size(), 1u);
+    EXPECT_TRUE(box_texts_.empty());
+}
+
+TEST_F(ShaderFiles, CompiledCodeComesFromTheBinFolderWithTheLevelSuffix) {
+    Put(SCHEME_RES, "shaders/sprites/glow.xml", ShaderXML("", kSources));
+    Put(SCHEME_RES, "shaders/HLSL11/bin/sprites/glow_DEFAULT.vertex", std::string("\x01\x02\x00\x03", 4));
+    Put(SCHEME_RES, "shaders/HLSL11/bin/sprites/glow_DEFAULT.pixel", std::string("\x04", 1));
+    renderer_.shader_targets = SHADER_TARGET_HLSL11;
+    renderer_.shader_profile = 1;
+    renderer_.uses_compiled_shaders = true;
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    ASSERT_EQ(renderer_.created.size(), 1u);
+    EXPECT_EQ(renderer_.created[0].vertex, std::string("\x01\x02\x00\x03", 4));  // no zero appended
+    EXPECT_EQ(renderer_.created[0].pixel, std::string("\x04", 1));
+    EXPECT_TRUE(BX_Graphics_IsShaderValid(shader));
+}
+
+TEST_F(ShaderFiles, AMissingStageFileNeedsTranslationAndTryAgainReadsTheFilesAgain) {
+    PutGlow();
+    Delete("shaders/GLSL21/sprites/glow.pixel");
+    // The first box: the missing file appears, and the user tries again.
+    box_answers_ = {SHADER_ERROR_TRY_AGAIN};
+    before_answer_ = [this] {
+        before_answer_ = nullptr;
+        Put(SCHEME_RES, "shaders/GLSL21/sprites/glow.pixel", "pixel code");
+    };
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    ASSERT_EQ(box_texts_.size(), 1u);
+    EXPECT_EQ(box_texts_[0].rfind("Failed to translate shader 'shaders/sprites/glow.xml':\n", 0), 0u) << box_texts_[0];
+    EXPECT_TRUE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(renderer_.created.size(), 1u);
+
+    // Continue leaves a record without a program, which binds as the default shader.
+    ShaderRecord* missing = BX_Graphics_GetShader("shaders/none.xml");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_FALSE(BX_Graphics_IsShaderValid(missing));
+    ASSERT_EQ(box_texts_.size(), 2u);
+    EXPECT_NE(box_texts_[1].find("Failed to read the Shader XML:\nError: file does not exist."), std::string::npos)
+        << box_texts_[1];
+}
+
+TEST_F(ShaderFiles, UploadFailuresLeaveARecordWithoutAProgram) {
+    Put(SCHEME_RES, "shaders/vertex_only.xml",
+        ShaderXML("", "<node type=\"vertex\" target=\"ALL\" file=\"v.vs\" />"));
+    Put(SCHEME_RES, "shaders/GLSL21/vertex_only.vertex", "vertex code");
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/vertex_only.xml");
+    EXPECT_FALSE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Shader 'shaders/vertex_only.xml' does not have required code "
+                                                      "generated, maybe it is not targeted for 'GLSL21'?"),
+              1);
+    PutGlow();
+    renderer_.create_shader_result = false;
+    shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    EXPECT_FALSE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Failed to load shader 'shaders/sprites/glow.xml' in renderer."),
+              1);
+    // Binding a shader that is not uploaded is ignored.
+    BX_Graphics_SetShader(shader);
+    EXPECT_EQ(BXI_GetBatchRendererState().pending_shader, nullptr);
+}
+
+TEST_F(ShaderFiles, ReloadBuildsAnewReleasesTheOldProgramAndRebinds) {
+    PutGlow();
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    ASSERT_TRUE(BX_Graphics_IsShaderValid(shader));
+    BX_Graphics_SetShader(shader);
+    void* old_program = shader->renderer_handle;
+    Put(SCHEME_RES, "shaders/GLSL21/sprites/glow.pixel", "new pixel code");
+    renderer_.ClearLog();
+    EXPECT_TRUE(BX_Graphics_ReloadShader(shader));
+    EXPECT_NE(shader->renderer_handle, old_program);
+    EXPECT_EQ(renderer_.created.back().pixel, std::string("new pixel code", 15));
+    EXPECT_EQ(renderer_.CountCalls("FreeShader(shaders/sprites/glow.xml)"), 1);
+    EXPECT_EQ(renderer_.live_programs(), 1);
+    EXPECT_EQ(BXI_GetBatchRendererState().pending_shader, shader);
+    EXPECT_EQ(shader->vertex_format, 7);
+
+    // A reload that fails answers false; the old program is released, not leaked.
+    Delete("shaders/GLSL21/sprites/glow.pixel");
+    EXPECT_FALSE(BX_Graphics_ReloadShader(shader));
+    EXPECT_FALSE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(renderer_.live_programs(), 0);
+    EXPECT_STREQ(shader->name, "shaders/sprites/glow.xml");
+}
+
+// After a renderer restart every .xml shader gets a program again, even one whose source time
+// says it is up to date.
+TEST_F(ShaderFiles, ShadersGetTheirProgramsBackAfterARendererRestart) {
+    PutGlow();
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    ASSERT_TRUE(BX_Graphics_IsShaderValid(shader));
+    shader->source_time = 12345;
+    BXI_ReleaseShaderPrograms();
+    EXPECT_EQ(renderer_.live_programs(), 0);
+    EXPECT_FALSE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(shader->source_time, 0u);
+    BXI_ReloadShadersAfterRendererInit();
+    EXPECT_TRUE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(renderer_.live_programs(), 1);
+    EXPECT_EQ(shader->vertex_format, 7);  // the description kept from before
+}
+
+TEST_F(ShaderFiles, TagsUserValuesAndTextureInputs) {
+    std::string xml = ShaderXML("<array id=\"pixel_textures\"><node id=\"noise\" type=\"2D\" address_u=\"WRAP\" "
+                                "filter_min=\"POINT\" /></array>\n"
+                                "<array id=\"user\"><node id=\"speed\" value=\"2.5\" /></array>\n",
+                                kSources);
+    const std::string revision = "<node id=\"revision\" value=\"3\" />";
+    xml.insert(xml.find(revision) + revision.size(), "<node id=\"tags\" value=\"GLOW SOFT\" />");
+    Put(SCHEME_RES, "shaders/tagged.xml", xml);
+    Put(SCHEME_RES, "shaders/GLSL21/tagged.vertex", "v");
+    Put(SCHEME_RES, "shaders/GLSL21/tagged.pixel", "p");
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/tagged.xml");
+    ASSERT_TRUE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_STREQ(BX_Graphics_GetShaderTags(shader), "GLOW SOFT");
+    EXPECT_TRUE(BX_Graphics_ShaderHasTag(shader, "SOFT"));
+    EXPECT_FALSE(BX_Graphics_ShaderHasTag(shader, "GLO"));
+    EXPECT_FALSE(BX_Graphics_ShaderHasTag(nullptr, "SOFT"));
+    EXPECT_STREQ(BX_Graphics_GetShaderUserValue(shader, "speed"), "2.5");
+    EXPECT_EQ(BX_Graphics_GetShaderUserValue(shader, "other"), nullptr);
+    EXPECT_EQ(BX_Graphics_GetShaderUserValue(shader, nullptr), nullptr);
+    ASSERT_EQ(shader->texture_input_count, 1);
+    EXPECT_STREQ(shader->texture_inputs[0].name, "noise");
+    EXPECT_EQ(shader->texture_inputs[0].address[0], BX_TEXTURE_ADDRESS_WRAP);
+    EXPECT_EQ(shader->texture_inputs[0].address[1], 0);
+    EXPECT_EQ(shader->texture_inputs[0].filter[1], BX_TEXTURE_FILTER_POINT);
+}
+
+TEST_F(Shaders, BuiltInShadersFromABadTextReportAndKeepNoProgram) {
+    BXByteBuffer code[5];
+    code[0].WriteString("v");
+    code[1].WriteString("p");
+    ShaderRecord* shader = BXI_CreateShaderFromMemory("internal_broken", "<root>", code);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->renderer_handle, nullptr);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Failed to translate shader 'internal_broken':\n"), 1);
+    EXPECT_TRUE(renderer_.created.empty());
+}
+
+}  // namespace
+}  // namespace shader_test
+
+namespace shader_test {
+namespace {
+
+class ShaderDeveloper : public ShaderTest {
+protected:
+    ShaderDeveloper() : ShaderTest(true) {}
+};
+
+// debug_shaders in developer mode opens user://shaders for translated texts: "1" and "t..."
+// only.
+TEST_F(ShaderDeveloper, DebugShadersMakesTheOutputFolderForTrueAndOne) {
+    const struct {
+        const char* value;
+        bool folder;
+    } cases[] = {{"true", true}, {"1", true}, {"yes", false}, {"0", false}};
+    for (const auto& c : cases) {
+        fs_test::RemoveTree(Root(SCHEME_USER) + "/shaders");
+        BXI_UnloadDatabase("res://developer.xml");
+        Put(SCHEME_RES, "developer.xml",
+            std::string("<?xml version=\"1.0\"?>\n<root><array id=\"PARAMETERS\"><node id=\"DEVELOPER\" "
+                        "debug_shaders=\"") +
+                c.value + "\" /></array></root>\n");
+        EXPECT_TRUE(BXI_InitializeShaderTranslation());
+        EXPECT_EQ(fs_test::NativeExists(Root(SCHEME_USER) + "/shaders"), c.folder) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace shader_test

@@ -1,0 +1,71 @@
+#include "shader_test_env.h"
+
+#include "base/threading/mutex.h"
+#include "base/threading/thread_context.h"
+#include "filesystem/data/data_manager.h"
+#include "filesystem/file_api.h"
+#include "graphics/batch_renderer.h"
+#include "graphics/shader_record.h"
+
+namespace shader_test {
+
+namespace {
+
+ShaderTest* g_test = nullptr;
+
+int ScriptedBox(const char* text) {
+    g_test->box_texts_.push_back(text);
+    if (g_test->before_answer_) g_test->before_answer_();
+    if (g_test->box_answers_.empty()) return SHADER_ERROR_CONTINUE;
+    const int answer = g_test->box_answers_.front();
+    g_test->box_answers_.erase(g_test->box_answers_.begin());
+    return answer;
+}
+
+std::string Text(const BXByteBuffer& buffer) { return buffer.data ? std::string(buffer.data, buffer.length) : ""; }
+
+}  // namespace
+
+bool CodeRecordingRenderer::CreateShader(ShaderRecord* shader, const ShaderTool::ShaderDescription* description,
+                                         BXByteBuffer* code) {
+    created.push_back({shader && shader->name ? shader->name : "", Text(code[0]), Text(code[1])});
+    return RecordingRenderer::CreateShader(shader, description, code);
+}
+
+std::string ShaderXML(const std::string& extra_arrays, const std::string& sources) {
+    return "<?xml version=\"1.0\"?>\n<root>\n"
+           "<array id=\"info\"><node id=\"version\" value=\"2\" /><node id=\"revision\" value=\"3\" /></array>\n"
+           "<array id=\"vertex_input\"><node id=\"position\" semantic=\"POSITION\" />"
+           "<node id=\"color\" semantic=\"COLOR\" /><node id=\"texture_coordinate\" semantic=\"TEXTURE_COORDINATE_0\" />"
+           "</array>\n"
+           "<array id=\"vertex_output\"><node id=\"position\" type=\"FLOAT4\" semantic=\"POSITION\" /></array>\n" +
+           extra_arrays + "<array id=\"sources\">" + sources + "</array>\n</root>\n";
+}
+
+void ShaderTest::SetUp() {
+    FileSystemTest::SetUp();
+    BXI_InitializeMainThread();
+    BX_FileSystem_AddSearchPath("res://", false);
+    g_test = this;
+    BXI_SetShaderErrorBox(ScriptedBox);
+    BXI_SetBatchRenderer(&renderer_);
+}
+
+void ShaderTest::TearDown() {
+    BXI_ClearShaderQueue();
+    // Records are never released while the renderer lives; the tests free theirs so that each
+    // starts with an empty table.
+    ShaderRecord* table = BXI_GetShaderTable();
+    for (int i = 0; i < BXI_GetShaderCount(); ++i) {
+        if (table[i].name) BXI_FreeShaderRecord(&table[i]);
+    }
+    EXPECT_EQ(renderer_.live_programs(), 0);
+    BXI_SetBatchRenderer(nullptr);
+    BXI_SetShaderErrorBox(nullptr);
+    g_test = nullptr;
+    BXI_FreeAllDatabases();
+    BX_Threading_ReleaseMutex(BX_Threading_GetMutex("ShaderTranslator"));  // as renderer shutdown does
+    FileSystemTest::TearDown();
+}
+
+}  // namespace shader_test

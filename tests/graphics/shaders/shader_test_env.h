@@ -1,0 +1,48 @@
+// Shaders against the recording renderer, with a temporary res:// for Shader XML files and
+// stage files, and a scripted translation error box.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "filesystem/fs_test_env.h"
+#include "graphics/shader_manager.h"
+#include "support/recording_renderer.h"
+
+namespace shader_test {
+
+// Keeps the vertex and pixel code each created program was given.
+class CodeRecordingRenderer : public RecordingRenderer {
+public:
+    struct Created {
+        std::string name;
+        std::string vertex;
+        std::string pixel;
+    };
+    std::vector<Created> created;
+    bool CreateShader(ShaderRecord* shader, const ShaderTool::ShaderDescription* description,
+                      BXByteBuffer* code) override;
+};
+
+// A Shader XML of version 2.3 with the default shader's interface and the given extra arrays
+// and sources.
+std::string ShaderXML(const std::string& extra_arrays, const std::string& sources);
+
+class ShaderTest : public fs_test::FileSystemTest {
+protected:
+    explicit ShaderTest(bool developer_mode = false) : FileSystemTest(developer_mode) {}
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    // The answers the error box gives in turn (CONTINUE once they run out), and what it saw.
+    std::vector<int> box_answers_;
+    std::vector<std::string> box_texts_;
+    std::function<void()> before_answer_;
+
+protected:
+    CodeRecordingRenderer renderer_;
+};
+
+}  // namespace shader_test
