@@ -7,7 +7,9 @@
 //   sample_size          WxH it asks for when the host checks the parameters
 //   sample_close_answer  its answer to the close request (2 keeps the window)
 //   sample_init_fails    1 makes init answer false
-// Its shutdown writes one result line that tests read.
+//   sample_reinit        WxH it asks for (windowed) in its tenth update
+// It clears the screen to magenta, draws its bitmap "test" at (10, 10) once bitmaps load, and
+// moves it with the arrow keys. Its shutdown writes one result line that tests read.
 #include <braxo/braxo.h>
 
 #include <atomic>
@@ -21,6 +23,7 @@ constexpr int kSampleEvent = 100;  // posted by update to the next frame
 constexpr int kWorkerEvent = 101;  // posted by the worker thread
 constexpr int kPostFrame = 3;
 constexpr int kPoolJobs = 100;
+constexpr int kReinitFrame = 10;
 
 BX_ProgramInterface* g_record = nullptr;
 BX_Interface* g_bx = nullptr;
@@ -33,6 +36,8 @@ int g_frame_limit = 120;
 bool g_init_before_first_event = false;
 int g_posted_event_frame = 0;
 std::atomic<int> g_pool_jobs{0};
+float g_x = 10.0f, g_y = 10.0f;
+BitmapRecord* g_bitmap = nullptr;
 
 int ProductNumber(const char* key, int fallback) {
     const char* text = g_bx->BX_GetProductValue(key);
@@ -87,6 +92,7 @@ bool BX_CALL SampleInit(void) {
     g_bx->threading->BX_Threading_InitializeThreadPool(2);
     for (int i = 0; i < kPoolJobs; ++i) g_bx->threading->BX_Threading_ScheduleJob(nullptr, CountPoolJob);
     g_bx->threading->BX_Threading_WaitForThreadPool();
+    if (g_bx->graphics && g_bx->graphics->BX_Graphics_LoadBitmap) g_bitmap = g_bx->graphics->BX_Graphics_LoadBitmap("test", 0);
     return ProductNumber("sample_init_fails", 0) != 1;
 }
 
@@ -105,34 +111,65 @@ void BX_CALL SampleUpdate(float) {
         g_bx->BX_InitEvent(&event, kSampleEvent);
         g_bx->BX_PostEvent(&event);
     }
+    if (g_updates == kReinitFrame) {
+        int width = 0, height = 0;
+        const char* size = g_bx->BX_GetProductValue("sample_reinit");
+        if (size && std::sscanf(size, "%dx%d", &width, &height) == 2) {
+            BX_VideoParameters video = g_record->video;
+            video.width = width;
+            video.height = height;
+            video.windowed = 1;
+            const bool accepted = g_bx->BX_ReinitializeWithParameters(video);
+            g_bx->BX_Print(3, "sample: reinitialize %dx%d %s", width, height, accepted ? "accepted" : "refused");
+        }
+    }
     if (g_updates == g_frame_limit) g_bx->BX_SignalShutdown();
 }
 
-void BX_CALL SampleDraw(float) {
+// The bitmap moves with the arrow keys, this many pixels a second.
+constexpr float kSpeed = 120.0f;
+void BX_CALL SampleDraw(float seconds) {
     ++g_frames;
     ++g_draws;
+    const BX_GraphicsInterface* graphics = g_bx->graphics;
+    if (!graphics) return;
+    if (graphics->BX_Graphics_ClearScreen) graphics->BX_Graphics_ClearScreen(1.0f, 0.0f, 1.0f);
+    if (g_bx->BX_GetInputState(BX_INPUT_LEFT)) g_x -= kSpeed * seconds;
+    if (g_bx->BX_GetInputState(BX_INPUT_RIGHT)) g_x += kSpeed * seconds;
+    if (g_bx->BX_GetInputState(BX_INPUT_UP)) g_y -= kSpeed * seconds;
+    if (g_bx->BX_GetInputState(BX_INPUT_DOWN)) g_y += kSpeed * seconds;
+    if (g_bitmap && graphics->BX_Graphics_DrawBitmap) graphics->BX_Graphics_DrawBitmap(g_bitmap, &g_x, &g_y);
 }
 
 int BX_CALL SampleEvent(BX_Event event) {
-    if (g_events++ == 0) g_init_before_first_event = g_bx != nullptr;
-    if (!g_bx) return 0;
-    g_bx->BX_Print(0, "sample: event %d", event.type);
+    // The parameter check comes during start-up, before init; every other event after it.
+    if (event.type != BX_EVENT_CHECK_PARAMETERS && g_events++ == 0) g_init_before_first_event = g_bx != nullptr;
+    BX_Interface* bx = g_bx ? g_bx : g_record->bx;
+    if (!bx) return 0;
+    bx->BX_Print(0, "sample: event %d", event.type);
+    if (event.type == BX_EVENT_REINITIALIZE)
+        bx->BX_Print(0, "sample: reinitialize applied=%d", event.payload.reinitialize.applied);
+    if (event.type == BX_EVENT_RESIZE)
+        bx->BX_Print(0, "sample: resize %dx%d", event.payload.resize.width, event.payload.resize.height);
     switch (event.type) {
         case BX_EVENT_CHECK_PARAMETERS: {
             const BX_EventCheckParameters& check = event.payload.check_parameters;
-            if (check.bx != g_bx || check.video != &g_record->video) {
-                g_bx->BX_Print(2, "sample: the parameter check carries the wrong records");
+            if (check.bx != bx || check.video != &g_record->video) {
+                bx->BX_Print(2, "sample: the parameter check carries the wrong records");
                 return 0;
             }
             int width = 0, height = 0;
-            const char* size = g_bx->BX_GetProductValue("sample_size");
+            const char* size = bx->BX_GetProductValue("sample_size");
             if (size && std::sscanf(size, "%dx%d", &width, &height) == 2) {
                 check.video->width = width;
                 check.video->height = height;
             }
             return 0;
         }
-        case BX_EVENT_CLOSE_REQUEST: return ProductNumber("sample_close_answer", 0);
+        case BX_EVENT_CLOSE_REQUEST: {
+            const char* answer = bx->BX_GetProductValue("sample_close_answer");
+            return answer ? std::atoi(answer) : 0;
+        }
         case kSampleEvent:
             if (g_posted_event_frame == 0) g_posted_event_frame = g_updates + 1;
             return 0;
@@ -156,5 +193,13 @@ extern "C" BX_PROGRAM_EXPORT bool BX_CALL BX_GetProgramInterface(BX_ProgramInter
     record->draw = SampleDraw;
     record->event = SampleEvent;
     g_record = record;  // the host writes bx into it after this call
+    // A host may load the library again in the same process.
+    g_bx = nullptr;
+    g_frames = g_updates = g_draws = g_events = g_posted_event_frame = 0;
+    g_frame_limit = 120;
+    g_init_before_first_event = false;
+    g_pool_jobs.store(0);
+    g_bitmap = nullptr;
+    g_x = g_y = 10.0f;
     return true;
 }

@@ -12,12 +12,9 @@
 
 #include "braxo/braxo.h"
 
-enum SoundCacheMode : int {
-    CACHE_NOTHING = 0,
-    CACHE_SYSTEM_MEMORY = 2,
-    CACHE_GPU_MEMORY = 4,
-    CACHE_FIND_ONLY = 16,
-};
+// Sounds share the bitmaps' cache modes (CACHE_NOTHING 0, CACHE_SYSTEM_MEMORY 2,
+// CACHE_GPU_MEMORY 4, CACHE_FIND_ONLY 16) of the public header.
+using SoundCacheMode = BitmapCacheMode;
 
 struct SoundRecord {
     char* name;                // owned; null while the slot is free

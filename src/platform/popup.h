@@ -17,7 +17,9 @@
 // What BXI_ShowPopup answers.
 constexpr int BX_POPUP_ANSWER_NONE = 0;        // an unmapped button
 constexpr int BX_POPUP_ANSWER_OK = 1;
+constexpr int BX_POPUP_ANSWER_TRY_AGAIN = 3;
 constexpr int BX_POPUP_ANSWER_NOT_SHOWN = 4;   // popups off, or not the main thread
+constexpr int BX_POPUP_ANSWER_CONTINUE = 4;
 constexpr int BX_POPUP_ANSWER_YES = 5;
 constexpr int BX_POPUP_ANSWER_NO = 6;
 
@@ -25,11 +27,42 @@ constexpr int BX_POPUP_ANSWER_NO = 6;
 enum BXPopupButtons : int {
     BX_POPUP_BUTTONS_OK = 1,
     BX_POPUP_BUTTONS_OK_CANCEL = 2,
-    BX_POPUP_BUTTONS_YES_NO_CANCEL = 3
+    BX_POPUP_BUTTONS_YES_NO_CANCEL = 3,
+    BX_POPUP_BUTTONS_CANCEL_TRY_CONTINUE = 4
 };
-enum BXPopupButton : int { BX_POPUP_CLOSED = 0, BX_POPUP_OK = 1, BX_POPUP_CANCEL = 2, BX_POPUP_YES = 3, BX_POPUP_NO = 4 };
+enum BXPopupButton : int {
+    BX_POPUP_CLOSED = 0,
+    BX_POPUP_OK = 1,
+    BX_POPUP_CANCEL = 2,
+    BX_POPUP_YES = 3,
+    BX_POPUP_NO = 4,
+    BX_POPUP_TRY_AGAIN = 5,
+    BX_POPUP_CONTINUE = 6
+};
 
 int BXI_ShowPopup(int kind, const char* text);
+
+// One box with an explicit button set (0 chooses by kind, 1 to 4 as BXPopupButtons). A set
+// other than 0 is shown only where the policy allows it for the kind (the host: logging
+// started, developer mode, kind at or above the minimum log level); otherwise, and for a set
+// outside 0 to 4, the answer is 0 without a box. Cancel ends the process with exit code -1.
+int BXI_ShowMessageBox(int kind, int buttons, const char* text);
+
+// What the running host decides about popups. Until it installs its policy (and for a null
+// member): boxes block the main thread, explicit button sets are never shown, and the owner
+// is the main window.
+struct BXPopupPolicy {
+    // True: a main-thread popup goes to a thread named "Popup" and BXI_ShowPopup answers 1.
+    bool (*use_popup_thread)();
+    bool (*allow_explicit_buttons)(int kind);
+    // True: the box is owned by the desktop rather than the main window.
+    bool (*owned_by_desktop)();
+};
+void BXI_SetPopupPolicy(const BXPopupPolicy* policy);
+bool BXI_IsPopupOwnedByDesktop();
+// The main window, owner of boxes (an opaque system handle; null while there is none).
+void BXI_SetPopupOwnerWindow(void* window);
+void* BXI_GetPopupOwnerWindow();
 
 // The popup switch: true turns every popup off.
 void BXI_SetPopupsDisabled(bool disabled);

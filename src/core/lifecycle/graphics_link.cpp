@@ -1,0 +1,137 @@
+// The graphics link of the engine: the renderer set-up, display and graphics-state calls of
+// the graphics area, in the frame's order. Work that other graphics parts own (the batch
+// renderer's frame marks, bitmap and shader upload queues, the offscreen overlay-zoom target,
+// overlays and the console) joins here as those parts land; until then their step does nothing.
+#include "core/api/interface_tables.h"
+#include "core/engine_state.h"
+#include "core/lifecycle/devices.h"
+#include "core/lifecycle/lifecycle.h"
+#include "graphics/display.h"
+#include "graphics/graphics_state.h"
+#include "graphics/renderer_setup.h"
+#include "graphics/vertex_buffers.h"
+
+namespace {
+
+constexpr int kRenderStateAlphaTest = 10;
+constexpr int kRenderStateCull = 11;
+constexpr int kRenderStateDepthTest = 12;
+constexpr int kRenderStateFilter = 14;
+
+RendererImplementation* Renderer() { return BXI_GetRenderer(); }
+const BX_GraphicsInterface* Graphics() { return BXI_GetInterface()->graphics; }
+
+bool Bound() { return Renderer() != nullptr; }
+bool ModeSupported(int width, int height) { return Renderer() && Renderer()->IsDisplayModeSupported(width, height); }
+bool SelectOptimal(bool windowed, bool forced, int32_t* width, int32_t* height) {
+    if (!BXI_SelectOptimalResolution(windowed, forced)) return false;
+    const RendererState& state = BXI_GetRendererState();
+    *width = state.requested_width;
+    *height = state.requested_height;
+    return true;
+}
+bool SetMode(int width, int height, bool windowed) { return Renderer() && Renderer()->SetDisplayMode(width, height, windowed); }
+void WindowActive(bool active) {
+    if (Renderer()) Renderer()->SetWindowActive(active);
+}
+
+void BeginFrame(float) {
+    RendererImplementation* renderer = Renderer();
+    BXI_ClearRenderStateFlags();
+    renderer->BeginFrame(0);
+    int width = 0, height = 0;
+    BXI_GetBackBufferSize(&width, &height);
+    renderer->SetViewport(0, 0, width, height, 0.0f, 1.0f);
+    renderer->BeginDrawing();
+    BXI_SetupFrameProjection();
+}
+bool Ready() { return Renderer() && Renderer()->IsReadyToRender(); }
+void Depths(int depths[4]) {
+    const GraphicsState& state = BXI_GetGraphicsState();
+    depths[0] = state.world.top;
+    depths[1] = state.view.top;
+    depths[2] = state.projection.top;
+    depths[3] = state.render_targets.Count();
+}
+void ClearBlack() {
+    if (Graphics() && Graphics()->BX_Graphics_ClearScreen) Graphics()->BX_Graphics_ClearScreen(0.0f, 0.0f, 0.0f);
+}
+
+void RestoreDrawingDefaults() {
+    const BX_GraphicsInterface* g = Graphics();
+    if (!g) return;
+    const float one = 1.0f;
+    if (g->BX_Graphics_SetShader) g->BX_Graphics_SetShader(nullptr);
+    if (g->BX_Graphics_SetAlpha) g->BX_Graphics_SetAlpha(&one);
+    if (g->BX_Graphics_SetColor) g->BX_Graphics_SetColor(&one, &one, &one);
+    if (g->BX_Graphics_SetBlendMode) g->BX_Graphics_SetBlendMode(1);
+    if (g->BX_Graphics_SetRenderStatei) {
+        g->BX_Graphics_SetRenderStatei(kRenderStateFilter, 0);
+        g->BX_Graphics_SetRenderStatei(kRenderStateCull, 3);
+    }
+    if (g->BX_Graphics_SetRenderStateb) {
+        g->BX_Graphics_SetRenderStateb(kRenderStateAlphaTest, false);
+        g->BX_Graphics_SetRenderStateb(kRenderStateDepthTest, false);
+    }
+    if (g->BX_Graphics_SetTextTransform) g->BX_Graphics_SetTextTransform(1.0f, 1.0f, 0.0f);
+    if (g->BX_Graphics_SetTextWrapWidth) g->BX_Graphics_SetTextWrapWidth(0.0f);
+    if (g->BX_Graphics_SetTextAlignment) g->BX_Graphics_SetTextAlignment(0);
+}
+
+void EndDrawing(float) {
+    RestoreDrawingDefaults();
+    BXI_DrawLetterboxBars();
+    const BX_GraphicsInterface* g = Graphics();
+    if (g && g->BX_Graphics_PopWorldTransform) g->BX_Graphics_PopWorldTransform();
+    const float depth = BXI_GetGraphicsState().projection_parameters[1];
+    if (g && g->BX_Graphics_SetDepth) g->BX_Graphics_SetDepth(&depth);
+    Renderer()->EndDrawing();
+}
+void ProcessQueues() { BXI_ProcessBufferQueues(); }
+void Present() {
+    BXI_FlushBatch();
+    Renderer()->Present();
+}
+int ViewTop() { return BXI_GetGraphicsState().view.top; }
+void ResetAfterReinitialize() {
+    const BX_GraphicsInterface* g = Graphics();
+    if (!g) return;
+    if (g->BX_Graphics_PushProjectionTransform && g->BX_Graphics_PopProjectionTransform) {
+        g->BX_Graphics_PushProjectionTransform(nullptr);
+        g->BX_Graphics_PopProjectionTransform();
+    }
+    if (g->BX_Graphics_PushRenderTargets && g->BX_Graphics_PopRenderTarget) {
+        RenderTargetSet empty = {};
+        g->BX_Graphics_PushRenderTargets(&empty);
+        g->BX_Graphics_PopRenderTarget();
+    }
+}
+
+}  // namespace
+
+const BXGraphicsLink& BXI_GetEngineGraphicsLink() {
+    static const BXGraphicsLink link = {BXI_LoadRendererImplementation,
+                                        Bound,
+                                        BXI_InitializeRenderer,
+                                        BXI_ShutdownRenderer,
+                                        BXI_ExpandResolutionList,
+                                        ModeSupported,
+                                        SelectOptimal,
+                                        SetMode,
+                                        WindowActive,
+                                        BXI_SetupAutoscale,
+                                        BXI_UpdateAutoscale,
+                                        BXI_SetupOrientation,
+                                        BeginFrame,
+                                        Ready,
+                                        Depths,
+                                        ClearBlack,
+                                        EndDrawing,
+                                        ProcessQueues,
+                                        Present,
+                                        ViewTop,
+                                        ResetAfterReinitialize,
+                                        BXI_UpdateOverlayZoomOffsets,
+                                        BXI_DeleteRenderer};
+    return link;
+}
