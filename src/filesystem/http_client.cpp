@@ -186,6 +186,7 @@ private:
     int ReadHeader(const char* url);
     int ReadBody(const char* url, BX_DataBuffer* response_body, bool armed, int expected);
     int RefuseHeader(const char* url, const char* reason);
+    int ReportHeaderTime(const char* url);
 
     BXHttpTransport& transport_;
     BXHttpCancel cancel_;
@@ -222,11 +223,9 @@ int Request::ReadHeader(const char* url) {
     cancel_.deadline = Clock::now() + std::chrono::milliseconds(transport_.pace.header_ms);
     for (;;) {
         if (cancel_.IsSet()) return HTTP_ERROR_CANCELLED;
-        if (Clock::now() >= cancel_.deadline) {
-            BXI_Print(BX_LOG_WARNING, "HTTP header from '%s' was not complete within %d ms. Closing connection.", url,
-                      transport_.pace.header_ms);
-            return HTTP_ERROR_CLOSED;
-        }
+        // The transport stops waiting at the deadline; bytes that are there already are only
+        // checked against it every few dozen, which keeps the clock out of the per-byte path.
+        if (header_.length % 64 == 0 && Clock::now() >= cancel_.deadline) return ReportHeaderTime(url);
         if (header_.length >= kHttpMaxHeaderBytes) {
             BXI_Print(BX_LOG_WARNING, "HTTP header from '%s' is longer than %d bytes. Closing connection.", url,
                       kHttpMaxHeaderBytes);
@@ -240,7 +239,7 @@ int Request::ReadHeader(const char* url) {
             return HTTP_ERROR_CLOSED;
         }
         if (n < 0 || !header_.Append(&c, 1)) {
-            if (n < 0 && Clock::now() >= cancel_.deadline) continue;  // reported above
+            if (n < 0 && Clock::now() >= cancel_.deadline) return ReportHeaderTime(url);
             BXI_Print(BX_LOG_WARNING, "Receiving from '%s' failed or timed out. Closing connection.", url);
             return HTTP_ERROR_CLOSED;
         }
@@ -257,6 +256,12 @@ int Request::ReadHeader(const char* url) {
             line_characters = 0;
         }
     }
+}
+
+int Request::ReportHeaderTime(const char* url) {
+    BXI_Print(BX_LOG_WARNING, "HTTP header from '%s' was not complete within %d ms. Closing connection.", url,
+              transport_.pace.header_ms);
+    return HTTP_ERROR_CLOSED;
 }
 
 int Request::RefuseHeader(const char* url, const char* reason) {
