@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "graphics/batch_renderer.h"
+#include "graphics/draw_calls.h"
 #include "graphics/graphics_state.h"
+#include "graphics/shader_manager.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/vertex_buffers.h"
 
@@ -85,4 +88,34 @@ void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
     t->BX_Graphics_CallRendererHookN = BX_Graphics_CallRendererHookN;
     t->BX_Graphics_UnlockIndexBuffer = BX_Graphics_UnlockIndexBuffer;
     t->BX_Graphics_UnlockVertexBuffer = BX_Graphics_UnlockVertexBuffer;
+
+    // Drawing and shaders (the batch renderer's module).
+    t->BX_Graphics_ClearDepth = BX_Graphics_ClearDepth;
+    t->BX_Graphics_ClearScreen = BX_Graphics_ClearScreen;
+    t->BX_Graphics_ClearScreenWithAlpha = BX_Graphics_ClearScreenWithAlpha;
+    t->BX_Graphics_DrawBitmap = BX_Graphics_DrawBitmap;
+    t->BX_Graphics_DrawBitmapQuad = BX_Graphics_DrawBitmapQuad;
+    t->BX_Graphics_DrawBitmapLine = BX_Graphics_DrawBitmapLine;
+    t->BX_Graphics_DrawBitmapRotated = BX_Graphics_DrawBitmapRotated;
+    t->BX_Graphics_DrawLine = BX_Graphics_DrawLine;
+    t->BX_Graphics_DrawLineVertices = BX_Graphics_DrawLineVertices;
+    t->BX_Graphics_DrawRectangle = BX_Graphics_DrawRectangle;
+    t->BX_Graphics_DrawSubBitmap = BX_Graphics_DrawSubBitmap;
+    t->BX_Graphics_DrawTriangles = BX_Graphics_DrawTriangles;
+    t->BX_Graphics_GetShader = BX_Graphics_GetShader;
+    t->BX_Graphics_GetShaderConstant = BX_Graphics_GetShaderConstant;
+    t->BX_Graphics_GetShaderConstantIndex = BX_Graphics_GetShaderConstantIndex;
+    t->BX_Graphics_GetShaderPixelConstant = BX_Graphics_GetShaderPixelConstant;
+    t->BX_Graphics_GetShaderPixelConstantIndex = BX_Graphics_GetShaderPixelConstantIndex;
+    t->BX_Graphics_GetShaderTags = BX_Graphics_GetShaderTags;
+    t->BX_Graphics_GetShaderUserValue = BX_Graphics_GetShaderUserValue;
+    t->BX_Graphics_GetShaderVertexConstant = BX_Graphics_GetShaderVertexConstant;
+    t->BX_Graphics_GetShaderVertexConstantIndex = BX_Graphics_GetShaderVertexConstantIndex;
+    t->BX_Graphics_IsShaderValid = BX_Graphics_IsShaderValid;
+    t->BX_Graphics_ReloadShader = BX_Graphics_ReloadShader;
+    t->BX_Graphics_SetShader = BX_Graphics_SetShader;
+    t->BX_Graphics_SetShaderConstant = BX_Graphics_SetShaderConstant;
+    t->BX_Graphics_SetShaderPixelConstant = BX_Graphics_SetShaderPixelConstant;
+    t->BX_Graphics_SetShaderVertexConstant = BX_Graphics_SetShaderVertexConstant;
+    t->BX_Graphics_ShaderHasTag = BX_Graphics_ShaderHasTag;
 }

@@ -5,6 +5,7 @@
 #include "base/threading/threading.h"
 #include "filesystem/file_api.h"
 #include "graphics/graphics_interface.h"
+#include "graphics/batch_renderer.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ BX_Interface g_interface;
 BX_FileSystemInterface g_filesystem;
 BX_ThreadingInterface g_threading;
 BX_GraphicsInterface g_graphics;
+BX_DrawInterface g_draw;
 
 }  // namespace
 
@@ -27,6 +29,8 @@ void BXI_FillInterfaceTables(BX_Interface* table) {
     table->reserved = nullptr;
     BXI_FillGraphicsInterface(&g_graphics);
     table->graphics = &g_graphics;
+    BXI_FillDrawInterface(&g_draw);
+    table->draw = &g_draw;
 
     table->BX_PrintDebug = BX_PrintDebug;
     table->BX_Print = BX_Print;

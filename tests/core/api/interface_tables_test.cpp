@@ -84,7 +84,7 @@ TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
         {30, "achievements", sizeof(BX_AchievementsInterface)},
         {31, "audio", 0},
         {32, "cloud", sizeof(BX_CloudInterface)},
-        {33, "draw", 0},
+        {33, "draw", sizeof(BX_DrawInterface)},
         {34, "filesystem", sizeof(BX_FileSystemInterface)},
         {35, "graphics", 1},
         {36, "reserved", 0},
