@@ -19,8 +19,10 @@
 #include "base/report.h"
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
-#include "base/util/maths.h"
-#include "core/api/interface_tables.h"
+#include "core/engine_state.h"
+#include "graphics/display.h"
+#include "graphics/graphics_state.h"
+#include "graphics/renderer_setup.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/bitmap_record.h"
 #include "graphics/draw_calls.h"
@@ -59,25 +61,8 @@ namespace {
 constexpr int kQuads = 1000000;
 
 RecordingRenderer* g_renderer = nullptr;
-BX_GraphicsInterface g_table{};
-float g_identity[16];
+RendererImplementation* Factory() { return g_renderer; }
 
-float BX_CALL GetAlpha() { return 1.0f; }
-float* BX_CALL Peek(float* out) {
-    memcpy(out, g_identity, sizeof(g_identity));
-    return out;
-}
-BitmapRecord* BX_CALL CreateBitmap(const char* name, const BitmapCreateParameters* parameters) {
-    static BitmapRecord white{};
-    static uint8_t pixels[16 * 16 * 4];
-    white.name = const_cast<char*>(name);
-    white.width = white.pixel_width = parameters->width;
-    white.height = white.pixel_height = parameters->height;
-    white.pixels = pixels;
-    white.state = BITMAP_STATE_READY;
-    g_renderer->CreateBitmap(&white);
-    return &white;
-}
 void BX_CALL Quiet(int, const char*) {}
 void BX_CALL QuietDebug(const char*) {}
 
@@ -92,26 +77,34 @@ BitmapRecord MakeBitmap(uintptr_t texture) {
     return bitmap;
 }
 
+// A recording renderer (count-only) brought up through the renderer set-up, so the batch
+// renderer runs with the real graphics state, bitmap manager and built-in shaders.
 void SetUpOnce() {
     static bool done = false;
     if (done) return;
     done = true;
     BXReportHandlers handlers{Quiet, QuietDebug, Quiet, nullptr};
     BXI_SetReportHandlers(&handlers);
+    BXI_ResetEngineState();
     BXI_InitializeMainThread();
     BXI_CreateCoreMutexes();
-    BXI_SetMatrixIdentity(g_identity);
-    static RecordingRenderer renderer;
-    renderer.count_only = true;
-    g_renderer = &renderer;
-    g_table.BX_Graphics_GetAlpha = GetAlpha;
-    g_table.BX_Graphics_PeekWorldTransform = Peek;
-    g_table.BX_Graphics_PeekViewTransform = Peek;
-    g_table.BX_Graphics_PeekProjectionTransform = Peek;
-    g_table.BX_Graphics_CreateBitmap = CreateBitmap;
-    BXI_GetInterface()->graphics = &g_table;
-    BXI_SetBatchRenderer(&renderer);
-    BXI_InitializeBatchRenderer();
+    BXI_GetEngineState().video.reference_width = 1280;
+    BXI_GetEngineState().video.reference_height = 720;
+    BXI_ResetDisplayState();
+    BXI_ResetGraphicsState();
+    BXI_InstallBatchRendererHooks();
+    g_renderer = new RecordingRenderer;
+    g_renderer->count_only = true;
+    BXI_SetRendererFactory(Factory);
+    RendererState& state = BXI_GetRendererState();
+    state.requested_width = 1280;
+    state.requested_height = 720;
+    if (!BXI_LoadRendererImplementation() || !BXI_InitializeRenderer()) {
+        std::fprintf(stderr, "the recording renderer did not start\n");
+        std::exit(1);
+    }
+    BXI_PushBaseRenderTarget();
+    BXI_BeginBatchFrame();
 }
 
 std::map<std::string, double> g_nanoseconds_per_quad;
@@ -121,7 +114,7 @@ std::map<std::string, double> g_nanoseconds_per_quad;
 template <typename Frame>
 void RunFrames(benchmark::State& state, const char* name, long quads_per_frame, long draws_per_frame, Frame frame) {
     SetUpOnce();
-    BXI_ResetBatchRendererState();
+    BXI_BeginBatchFrame();
     frame();
     BXI_FlushBatchRenderer();
     long allocations = 0;
@@ -191,8 +184,9 @@ void BM_S6_BlendChurn(benchmark::State& state) {
     constexpr int n = kQuads / 10;
     RunFrames(state, "S6", n, n, [] {
         for (int i = 0; i < n; ++i) {
-            BXI_SetQuadTemplateColor(0xFF000000u | static_cast<uint32_t>(i));
-            BXI_SetBatchBlendMode(i & 1 ? BX_BLEND_MODE_ADDITIVE : BX_BLEND_MODE_ALPHA);
+            const float grey = static_cast<float>(i & 255) / 255.0f;
+            BX_Graphics_SetColor(&grey, &grey, &grey);
+            BX_Graphics_SetBlendMode(i & 1 ? BX_BLEND_MODE_ADDITIVE : BX_BLEND_MODE_ALPHA);
             const float x = 0.0f, y = 0.0f;
             BX_Graphics_DrawBitmap(&bitmap, &x, &y);
         }

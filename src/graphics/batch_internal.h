@@ -3,18 +3,12 @@
 #pragma once
 
 #include "graphics/bitmap_record.h"
+#include "graphics/renderer_setup.h"
 #include "graphics/shader_constants.h"
 
-class RendererImplementation;
-struct BX_GraphicsInterface;
-
-// The renderer the batch renderer, the drawing calls and the shader manager use (set by the
-// renderer set-up through BXI_SetBatchRenderer); null while none is bound.
-RendererImplementation* BXI_GetBatchRenderer();
-
-// The graphics sub-table of the API root table, through which these modules reach the graphics
-// state and the bitmap manager; null before the tables are filled.
-BX_GraphicsInterface* BXI_GetGraphicsTable();
+// The renderer the batch renderer, the drawing calls and the shader manager use: the bound one
+// (the set-up creates and frees their resources around its ready phase); null when none.
+inline RendererImplementation* BXI_GetBatchRenderer() { return BXI_GetRenderer(); }
 
 // A bitmap can be drawn once it is ready and its texture is on the GPU.
 inline bool BXI_IsBitmapDrawable(const BitmapRecord* bitmap) {
@@ -27,7 +21,7 @@ inline void* BXI_GetBitmapTextureHandle(const BitmapRecord* bitmap) {
 }
 
 // The matrices of the transform semantics from the graphics state (storage holds the world,
-// view and projection copies, view_world points into the state or storage).
+// view, projection and view x world copies).
 void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float storage[4][16]);
 
 

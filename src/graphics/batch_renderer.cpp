@@ -6,6 +6,7 @@
 #include "base/report.h"
 #include "core/api/interface_tables.h"
 #include "graphics/batch_internal.h"
+#include "graphics/graphics_state.h"
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_constants.h"
 #include "graphics/shader_record.h"
@@ -14,7 +15,6 @@
 namespace {
 
 BatchRendererState g_batch;
-RendererImplementation* g_renderer = nullptr;
 
 bool SameSampler(const int32_t a[3], const int32_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -51,18 +51,7 @@ void LockCurrentBuffer(RendererImplementation* renderer) {
 
 BatchRendererState& BXI_GetBatchRendererState() { return g_batch; }
 
-void BXI_SetBatchRenderer(RendererImplementation* renderer) { g_renderer = renderer; }
-RendererImplementation* BXI_GetBatchRenderer() { return g_renderer; }
-
-BX_GraphicsInterface* BXI_GetGraphicsTable() {
-    BX_Interface* api = BXI_GetInterface();
-    return api ? api->graphics : nullptr;
-}
-
-void BXI_SetBatchRenderTargetState(bool targets_unbound, bool color_without_depth) {
-    g_batch.targets_unbound = targets_unbound;
-    g_batch.color_target_without_depth = color_without_depth;
-}
+bool BXI_AreBatchTargetsUnbound() { return BXI_GetGraphicsState().targets_unbound; }
 
 void BXI_FlushBatchRenderer() {
     if (g_batch.collected == 0) return;
@@ -74,7 +63,7 @@ void BXI_FlushBatchRenderer() {
         g_batch.locked = nullptr;
     }
     BXI_BindPendingShader();
-    if (!g_batch.targets_unbound) {
+    if (!BXI_AreBatchTargetsUnbound()) {
         if (g_batch.primitive == BATCH_PRIMITIVE_LINES) {
             renderer->DrawIndexedLines(buffer, g_batch.line_indices, g_batch.collected / 2);
         } else {
@@ -103,24 +92,25 @@ void BXI_SetBatchPrimitive(int32_t primitive) {
 }
 
 void BXI_ApplyBatchState() {
-    if (g_batch.applied) return;
+    GraphicsState& requested = BXI_GetGraphicsState();
+    if (g_batch.applied && !requested.batch_state_changed) return;
     g_batch.applied = true;
+    requested.batch_state_changed = false;
     BXI_FlushBatchRenderer();
     RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (!renderer) return;
-    if (g_batch.requested_blend != g_batch.applied_blend) {
-        renderer->SetBlendMode(g_batch.requested_blend);
-        g_batch.applied_blend = g_batch.requested_blend;
+    if (requested.blend_mode != g_batch.applied_blend) {
+        renderer->SetBlendMode(requested.blend_mode);
+        g_batch.applied_blend = requested.blend_mode;
     }
     for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
-        const BatchSamplerState& requested = g_batch.requested_units[unit];
         const BatchSamplerState& overrides = g_batch.shader_overrides[unit];
         BatchSamplerState& applied = g_batch.applied_units[unit];
         int32_t address[3];
         int32_t filter[3];
         for (int i = 0; i < 3; ++i) {
-            address[i] = overrides.address[i] ? overrides.address[i] : requested.address[i];
-            filter[i] = overrides.filter[i] ? overrides.filter[i] : requested.filter[i];
+            address[i] = overrides.address[i] ? overrides.address[i] : requested.texture_address[unit][i];
+            filter[i] = overrides.filter[i] ? overrides.filter[i] : requested.texture_filter[unit][i];
         }
         if (!SameSampler(address, applied.address) && address[0] && address[1] && address[2]) {
             renderer->SetTextureAddressMode(unit, address[0], address[1], address[2]);
@@ -213,44 +203,19 @@ void BXI_PrepareShaderForDraw(ShaderRecord* shader) {
     }
 }
 
-void BXI_SetBatchBlendMode(int32_t mode) {
-    if (g_batch.requested_blend == mode) return;
-    g_batch.requested_blend = mode;
-    g_batch.applied = false;
-}
-
-void BXI_SetBatchTextureAddressMode(int unit, int32_t u, int32_t v, int32_t w) {
-    if (unit < 0 || unit >= BX_TEXTURE_UNIT_COUNT) return;
-    int32_t* address = g_batch.requested_units[unit].address;
-    if (address[0] == u && address[1] == v && address[2] == w) return;
-    address[0] = u;
-    address[1] = v;
-    address[2] = w;
-    g_batch.applied = false;
-}
-
-void BXI_SetBatchTextureFilter(int unit, int32_t magnification, int32_t minification, int32_t mip) {
-    if (unit < 0 || unit >= BX_TEXTURE_UNIT_COUNT) return;
-    int32_t* filter = g_batch.requested_units[unit].filter;
-    if (filter[0] == magnification && filter[1] == minification && filter[2] == mip) return;
-    filter[0] = magnification;
-    filter[1] = minification;
-    filter[2] = mip;
-    g_batch.applied = false;
-}
-
 void BXI_ResetBatchRendererState() {
     memset(&g_batch.applied_units, 0, sizeof(g_batch.applied_units));
     memset(&g_batch.shader_overrides, 0, sizeof(g_batch.shader_overrides));
     g_batch.applied_blend = 0;
     g_batch.applied = false;
-    for (BatchSamplerState& unit : g_batch.requested_units) {
+    GraphicsState& requested = BXI_GetGraphicsState();
+    for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
         for (int i = 0; i < 3; ++i) {
-            unit.address[i] = BX_TEXTURE_ADDRESS_CLAMP;
-            unit.filter[i] = BX_TEXTURE_FILTER_LINEAR;
+            requested.texture_address[unit][i] = BX_TEXTURE_ADDRESS_CLAMP;
+            requested.texture_filter[unit][i] = BX_TEXTURE_FILTER_LINEAR;
         }
     }
-    g_batch.requested_blend = BX_BLEND_MODE_ALPHA;
+    requested.blend_mode = BX_BLEND_MODE_ALPHA;
     RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer) {
         for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
@@ -276,7 +241,7 @@ void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices) {
     BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
     BXI_BindPendingShader();
     RendererImplementation* renderer = BXI_GetBatchRenderer();
-    if (!renderer || g_batch.targets_unbound) return;
+    if (!renderer || BXI_AreBatchTargetsUnbound()) return;
     int slot;
     switch (vertex_format) {
         case 1: slot = 0; break;
@@ -298,27 +263,33 @@ void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices) {
 }
 
 void BXI_ResetDrawingDefaults() {
-    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
-    if (!graphics) return;
+    // Through the API table, as the text settings' entries live with the text drawing.
+    BX_Interface* api = BXI_GetInterface();
+    BX_GraphicsInterface* graphics = api ? api->graphics : nullptr;
     const float one = 1.0f;
-    if (graphics->BX_Graphics_SetTextTransform) graphics->BX_Graphics_SetTextTransform(1.0f, 1.0f, 0.0f);
-    if (graphics->BX_Graphics_SetTextAlignment) graphics->BX_Graphics_SetTextAlignment(0);
-    if (graphics->BX_Graphics_SetAlpha) graphics->BX_Graphics_SetAlpha(&one);
-    if (graphics->BX_Graphics_SetColor) graphics->BX_Graphics_SetColor(&one, &one, &one);
-    if (graphics->BX_Graphics_SetBlendMode) graphics->BX_Graphics_SetBlendMode(BX_BLEND_MODE_ALPHA);
+    if (graphics && graphics->BX_Graphics_SetTextTransform) graphics->BX_Graphics_SetTextTransform(1.0f, 1.0f, 0.0f);
+    if (graphics && graphics->BX_Graphics_SetTextAlignment) graphics->BX_Graphics_SetTextAlignment(0);
+    BX_Graphics_SetAlpha(&one);
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (renderer && renderer->GetVertexColorOrder() == 0) {
+        BX_Graphics_SetColorRGBA(&one, &one, &one);
+    } else {
+        BX_Graphics_SetColor(&one, &one, &one);
+    }
+    BX_Graphics_SetBlendMode(BX_BLEND_MODE_ALPHA);
 }
 
 void BXI_BeginBatchFrame() {
     g_batch.drawing = true;
     BXI_ResetBatchRendererState();
-    if (!g_batch.locked && g_renderer) LockCurrentBuffer(g_renderer);
+    if (!g_batch.locked && BXI_GetBatchRenderer()) LockCurrentBuffer(BXI_GetBatchRenderer());
 }
 
 void BXI_EndBatchFrame() {
     BXI_ResetDrawingDefaults();
     BXI_FlushBatchRenderer();
     HeapVertexBuffer* buffer = g_batch.batch_buffers[g_batch.buffer_index];
-    if (g_renderer && buffer && buffer->locked) g_renderer->UnlockVertexBuffer(buffer);
+    if (BXI_GetBatchRenderer() && buffer && buffer->locked) BXI_GetBatchRenderer()->UnlockVertexBuffer(buffer);
     g_batch.locked = nullptr;
     g_batch.drawing = false;
 }

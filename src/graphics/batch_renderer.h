@@ -5,14 +5,17 @@
 // Rules:
 // - Main thread only. Every renderer call made here happens on a state change or on a full
 //   buffer (96 quads, 192 lines); appending is a compare and a 96-byte copy.
-// - Requested state (what the program set) and applied state (what the renderer last got) are
-//   kept apart; BXI_ApplyBatchState sends only the differences, and only after a flush, so
-//   that what was collected is drawn with the state it was collected under.
+// - Requested state (what the program set, kept in the graphics state) and applied state (what
+//   the renderer last got) are kept apart; BXI_ApplyBatchState sends only the differences, and
+//   only after a flush, so that what was collected is drawn with the state it was collected
+//   under.
 // - A shader's texture inputs override the requested sampler state per component (non-zero
 //   components win) until the next reset.
 // - Appends do nothing while no batch buffer is locked (before initialisation, after
 //   shutdown). Draws are skipped while the render targets are marked unbound.
-// - The renderer is the one BXI_SetBatchRenderer bound; with none bound nothing is drawn.
+// - The renderer is the bound one (renderer set-up); with none bound nothing is drawn. The
+//   set-up and the graphics state reach this module through the hooks it installs
+//   (BXI_InstallBatchRendererHooks).
 #pragma once
 
 #include <cstdint>
@@ -44,9 +47,7 @@ struct BatchRendererState {
     bool applied;  // requested state has been compared with the applied one
 
     int32_t applied_blend;
-    int32_t requested_blend;
     BatchSamplerState applied_units[BX_TEXTURE_UNIT_COUNT];
-    BatchSamplerState requested_units[BX_TEXTURE_UNIT_COUNT];
     BatchSamplerState shader_overrides[BX_TEXTURE_UNIT_COUNT];
 
     BitmapRecord* bound_bitmaps[BX_TEXTURE_UNIT_COUNT];
@@ -70,8 +71,6 @@ struct BatchRendererState {
     ShaderRecord* pending_shader;
     ShaderRecord* bound_shader;
     BitmapRecord* white_texture;
-    bool targets_unbound;
-    bool color_target_without_depth;
     bool drawing;  // between the frame's start and end
 };
 
@@ -99,23 +98,19 @@ void BXI_SetBatchPrimitive(int32_t primitive);
 // Binds the pending shader when it differs from the bound one and prepares it for a draw.
 void BXI_BindPendingShader();
 
-// Requested sampler and blend state, as the graphics sub-table sets it. A change clears the
-// applied flag; the renderer gets it at the next draw.
-void BXI_SetBatchBlendMode(int32_t mode);
-void BXI_SetBatchTextureAddressMode(int unit, int32_t u, int32_t v, int32_t w);
-void BXI_SetBatchTextureFilter(int unit, int32_t magnification, int32_t minification, int32_t mip);
 
 // Releases the white texture and both built-in shaders' programs and records (renderer
 // shutdown, before BXI_FreeBatchRendererBuffers).
 void BXI_ReleaseBatchRendererResources();
 
-// The renderer to draw with (renderer set-up binds it; null unbinds).
-void BXI_SetBatchRenderer(RendererImplementation* renderer);
+// Installs the batch renderer's hooks into the graphics state (flush, texture binding, render
+// targets) and its part of the renderer set-up's resource hooks (shader translation set-up,
+// reloading .xml shaders, the batch renderer itself, freeing programs and the batch's
+// resources). Filling the graphics sub-table does it.
+void BXI_InstallBatchRendererHooks();
 
-// What the render-target binding tells the batch: targets_unbound when a target had no GPU
-// texture yet (draws are then skipped), color_without_depth while a colour target is bound
-// without a depth target (depth clears are then skipped).
-void BXI_SetBatchRenderTargetState(bool targets_unbound, bool color_without_depth);
+// True while the bound render targets are marked unbound (draws are skipped).
+bool BXI_AreBatchTargetsUnbound();
 
 // The one-entry draw sub-table.
 void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices);

@@ -11,6 +11,8 @@
 #include "base/report.h"
 #include "graphics/batch_internal.h"
 #include "graphics/batch_renderer.h"
+#include "graphics/bitmap_manager.h"
+#include "graphics/graphics_state.h"
 #include "graphics/builtin_shaders.h"
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_manager.h"
@@ -54,8 +56,6 @@ void FreeIndexBuffer(RendererImplementation* renderer, HeapIndexBuffer*& buffer)
 
 BitmapRecord* BXI_CreateWhiteTexture() {
     // Through the API table, as every engine area reaches the bitmap manager's services.
-    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
-    if (!graphics || !graphics->BX_Graphics_CreateBitmap) return nullptr;
     BitmapCreateParameters parameters = {};
     parameters.format = BX_TEXTURE_FORMAT_RGBA8;
     parameters.texture_type = BX_TEXTURE_TYPE_2D;
@@ -64,13 +64,13 @@ BitmapRecord* BXI_CreateWhiteTexture() {
     parameters.height = 16;
     parameters.depth = 1;
     parameters.render_target = 0;
-    BitmapRecord* white = graphics->BX_Graphics_CreateBitmap("WHITE_TEXTURE", &parameters);
+    BitmapRecord* white = BX_Graphics_CreateBitmap("WHITE_TEXTURE", &parameters);
     BXI_Print(BX_LOG_INFO, "Created default white texture.");
     if (white && white->pixels) {
         BXI_Print(BX_LOG_INFO, "Setting white texture pixels (size %dx%d).", white->pixel_width, white->pixel_height);
         memset(white->pixels, 0xFF, static_cast<size_t>(white->pixel_width) * static_cast<size_t>(white->pixel_height) * 4);
         BXI_Print(BX_LOG_INFO, "Refreshing default white texture...");
-        if (graphics->BX_Graphics_RefreshBitmap) graphics->BX_Graphics_RefreshBitmap(white);
+        BX_Graphics_RefreshBitmap(white);
     }
     BXI_Print(BX_LOG_INFO, "Initialized default white texture.");
     return white;
@@ -78,10 +78,7 @@ BitmapRecord* BXI_CreateWhiteTexture() {
 
 void BXI_ReleaseBatchRendererResources() {
     BatchRendererState& batch = BXI_GetBatchRendererState();
-    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
-    if (batch.white_texture && graphics && graphics->BX_Graphics_ReleaseBitmap) {
-        graphics->BX_Graphics_ReleaseBitmap(batch.white_texture);
-    }
+    if (batch.white_texture) BX_Graphics_ReleaseBitmap(batch.white_texture);
     batch.white_texture = nullptr;
     BXI_FreeShaderRecord(batch.default_shader);
     if (batch.distance_field_shader != batch.default_shader) BXI_FreeShaderRecord(batch.distance_field_shader);
@@ -156,4 +153,77 @@ void BXI_FreeBatchRendererBuffers() {
     memset(batch.bound_bitmaps, 0, sizeof(batch.bound_bitmaps));
     memset(batch.bound_textures, 0, sizeof(batch.bound_textures));
     batch.bound_shader = nullptr;
+}
+
+namespace {
+
+// The graphics sub-table's texture binding: a bitmap whose texture is not loaded binds the
+// white texture.
+void SetTextureHook(int unit, BitmapRecord* bitmap) {
+    if (bitmap && !bitmap->hardware.loaded) bitmap = BXI_GetBatchRendererState().white_texture;
+    BXI_BatchBindTexture(unit, bitmap);
+}
+
+// Before colour targets are bound: a unit holding one of them gets what an untextured draw
+// binds (the white texture on unit 0 with the default shader, else nothing).
+void ReleaseTargetTexturesHook(const RenderTargetSet* targets) {
+    BatchRendererState& batch = BXI_GetBatchRendererState();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!targets || !renderer) return;
+    for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
+        BitmapRecord* held = batch.bound_bitmaps[unit];
+        if (!held) continue;
+        bool is_target = false;
+        for (BitmapRecord* color : targets->color) is_target = is_target || (color && color == held);
+        if (!is_target) continue;
+        const bool white = unit == 0 && batch.pending_shader && batch.pending_shader == batch.default_shader;
+        BitmapRecord* bitmap = white ? batch.white_texture : nullptr;
+        void* handle = white ? BXI_GetBitmapTextureHandle(batch.white_texture) : nullptr;
+        batch.bound_bitmaps[unit] = bitmap;
+        batch.bound_textures[unit] = handle;
+        renderer->SetTexture(unit, handle);
+    }
+}
+
+// A texture being freed: units holding it let go of it, so no draw uses a freed texture.
+void UnbindTextureHook(void* texture) {
+    BatchRendererState& batch = BXI_GetBatchRendererState();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!texture) return;
+    for (int unit = 0; unit < BX_TEXTURE_UNIT_COUNT; ++unit) {
+        if (batch.bound_textures[unit] != texture) continue;
+        BXI_FlushBatchRenderer();
+        batch.bound_bitmaps[unit] = nullptr;
+        batch.bound_textures[unit] = nullptr;
+        if (renderer) renderer->SetTexture(unit, nullptr);
+    }
+}
+
+RendererImplementation* BoundRenderer() { return BXI_GetRenderer(); }
+
+void FreeBatchRendererHook() {
+    BXI_ReleaseBatchRendererResources();
+    BXI_FreeBatchRendererBuffers();
+}
+
+}  // namespace
+
+void BXI_InstallBatchRendererHooks() {
+    BXBatchHooks batch{};
+    batch.flush = BXI_FlushBatchRenderer;
+    batch.set_texture = SetTextureHook;
+    batch.release_target_textures = ReleaseTargetTexturesHook;
+    BXI_SetBatchHooks(&batch);
+    BXRendererResourceHooks resources{};
+    resources.initialize_shader_translation = BXI_InitializeShaderTranslation;
+    resources.reload_xml_shaders = BXI_ReloadShadersAfterRendererInit;
+    resources.initialize_batch_renderer = BXI_InitializeBatchRenderer;
+    resources.free_shader_programs = BXI_ReleaseShaderPrograms;
+    resources.free_batch_renderer = FreeBatchRendererHook;
+    BXI_SetRendererResourceHooks(&resources);
+    BXBitmapHostHooks bitmaps{};
+    bitmaps.renderer = BoundRenderer;
+    bitmaps.flush_batch = BXI_FlushBatchRenderer;
+    bitmaps.unbind_texture = UnbindTextureHook;
+    BXI_SetBitmapHostHooks(&bitmaps);
 }

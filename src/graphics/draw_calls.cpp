@@ -8,15 +8,14 @@
 #include "graphics/batch_internal.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/bitmap_record.h"
+#include "graphics/graphics_state.h"
 #include "graphics/renderer_implementation.h"
 
 namespace {
 
-// Top-left, top-right, bottom-left, bottom-right; z and colour kept by the setters.
-BX_BatchVertex g_quad[4] = {{0, 0, 0, 0xFFFFFFFFu, 0, 0},
-                            {0, 0, 0, 0xFFFFFFFFu, 0, 0},
-                            {0, 0, 0, 0xFFFFFFFFu, 0, 0},
-                            {0, 0, 0, 0xFFFFFFFFu, 0, 0}};
+// The graphics state's quad template: top-left, top-right, bottom-left, bottom-right, with z
+// and colour kept by the state's setters.
+BX_BatchVertex* Quad() { return BXI_GetGraphicsState().quad_template; }
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -47,12 +46,10 @@ bool Drawable(const char* caller, BitmapRecord* bitmap) {
     return BXI_IsBitmapDrawable(bitmap);
 }
 
-bool AlphaVisible() {
-    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
-    return !graphics || !graphics->BX_Graphics_GetAlpha || graphics->BX_Graphics_GetAlpha() > 0.0f;
-}
+bool AlphaVisible() { return BX_Graphics_GetAlpha() > 0.0f; }
 
 void SetPositions(float x0, float y0, float x1, float y1) {
+    BX_BatchVertex* g_quad = Quad();
     g_quad[0].x = x0; g_quad[0].y = y0;
     g_quad[1].x = x1; g_quad[1].y = y0;
     g_quad[2].x = x0; g_quad[2].y = y1;
@@ -60,6 +57,7 @@ void SetPositions(float x0, float y0, float x1, float y1) {
 }
 
 void SetTextureArea(float left, float top, float right, float bottom) {
+    BX_BatchVertex* g_quad = Quad();
     g_quad[0].u = left;  g_quad[0].v = top;
     g_quad[1].u = right; g_quad[1].v = top;
     g_quad[2].u = left;  g_quad[2].v = bottom;
@@ -71,47 +69,13 @@ void SetBitmapTextureArea(const BitmapRecord* bitmap) {
     SetTextureArea(h.left, h.top, h.right, h.bottom);
 }
 
-int VertexColorOrder() {
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
-    return renderer ? renderer->GetVertexColorOrder() : 1;
-}
+int VertexColorOrder() { return BXI_GetVertexColorOrderInUse(); }
 
 uint32_t SwapRedBlue(uint32_t color) {
     return (color & 0xFF00FF00u) | ((color >> 16) & 0xFFu) | ((color & 0xFFu) << 16);
 }
 
 }  // namespace
-
-uint8_t BXI_ColorByteFromFloat(float component) {
-    const float scaled = component * 255.0f;
-    if (std::isnan(scaled)) return 0;
-    int32_t value;
-    if (scaled >= 2147483647.0f) {
-        value = INT32_MAX;
-    } else if (scaled <= -2147483648.0f) {
-        value = INT32_MIN;
-    } else {
-        value = static_cast<int32_t>(scaled);
-    }
-    return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu);
-}
-
-uint32_t BXI_PackVertexColor(float r, float g, float b, float a, int color_order) {
-    const uint32_t rb = BXI_ColorByteFromFloat(r), gb = BXI_ColorByteFromFloat(g), bb = BXI_ColorByteFromFloat(b),
-                   ab = BXI_ColorByteFromFloat(a);
-    if (color_order == 0) return rb | (gb << 8) | (bb << 16) | (ab << 24);
-    return bb | (gb << 8) | (rb << 16) | (ab << 24);
-}
-
-void BXI_SetQuadTemplateColor(uint32_t packed) {
-    for (BX_BatchVertex& v : g_quad) v.color = packed;
-}
-
-void BXI_SetQuadTemplateDepth(float depth) {
-    for (BX_BatchVertex& v : g_quad) v.z = depth;
-}
-
-const BX_BatchVertex* BXI_GetQuadTemplate() { return g_quad; }
 
 void BX_CALL BX_Graphics_ClearScreen(float r, float g, float b) { BX_Graphics_ClearScreenWithAlpha(r, g, b, 1.0f); }
 
@@ -123,10 +87,7 @@ void BX_CALL BX_Graphics_ClearScreenWithAlpha(float r, float g, float b, float a
 
 void BX_CALL BX_Graphics_ClearDepth(float depth) {
     BXI_FlushBatchRenderer();
-    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
-    const bool depth_writes = graphics && graphics->BX_Graphics_GetRenderStateb &&
-                              graphics->BX_Graphics_GetRenderStateb(BX_RENDER_STATE_DEPTH_WRITE);
-    if (!depth_writes) {
+    if (!BX_Graphics_GetRenderStateb(BX_RENDER_STATE_DEPTH_WRITE)) {
         if (BXI_IsDeveloperMode()) {
             BXI_Popup(BX_LOG_WARNING,
                       "BX_Graphics_ClearDepth: Depth writes are disabled, calling ClearDepth() has no effect. Enable "
@@ -134,18 +95,31 @@ void BX_CALL BX_Graphics_ClearDepth(float depth) {
         }
         return;
     }
-    if (BXI_GetBatchRendererState().color_target_without_depth) return;
+    const RenderTargetSet& targets = BXI_GetGraphicsState().bound_targets;
+    bool color = false;
+    for (BitmapRecord* target : targets.color) color = color || target;
+    if (color && !targets.depth) return;
     RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer) renderer->ClearDepth(depth);
 }
 
 void BX_CALL BX_Graphics_DrawBitmap(BitmapRecord* bitmap, const float* x, const float* y) {
-    float a[2];
-    if (!ReadArguments("BX_Graphics_DrawBitmap", {x, y}, a)) return;
+    // The hot path: the checks of ReadArguments inline, one pass over the template.
+    if (!x || !y || !Finite(*x) || !Finite(*y)) {
+        float a[2];
+        ReadArguments("BX_Graphics_DrawBitmap", {x, y}, a);
+        return;
+    }
     if (!Drawable("BX_Graphics_DrawBitmap", bitmap) || !AlphaVisible()) return;
-    SetPositions(a[0], a[1], a[0] + static_cast<float>(bitmap->width), a[1] + static_cast<float>(bitmap->height));
-    SetBitmapTextureArea(bitmap);
-    BXI_BatchAppendQuad(bitmap, g_quad);
+    const float x0 = *x, y0 = *y;
+    const float x1 = x0 + static_cast<float>(bitmap->width), y1 = y0 + static_cast<float>(bitmap->height);
+    const BitmapHardwareData& h = bitmap->hardware;
+    BX_BatchVertex* q = Quad();
+    q[0].x = x0; q[0].y = y0; q[0].u = h.left;  q[0].v = h.top;
+    q[1].x = x1; q[1].y = y0; q[1].u = h.right; q[1].v = h.top;
+    q[2].x = x0; q[2].y = y1; q[2].u = h.left;  q[2].v = h.bottom;
+    q[3].x = x1; q[3].y = y1; q[3].u = h.right; q[3].v = h.bottom;
+    BXI_BatchAppendQuad(bitmap, q);
 }
 
 void BX_CALL BX_Graphics_DrawSubBitmap(BitmapRecord* bitmap, const float* x, const float* y, const float* left,
@@ -164,7 +138,7 @@ void BX_CALL BX_Graphics_DrawSubBitmap(BitmapRecord* bitmap, const float* x, con
     const float w = static_cast<float>(bitmap->width), ht = static_cast<float>(bitmap->height);
     SetTextureArea(h.left + (a[2] / w) * (h.right - h.left), h.top + (a[3] / ht) * (h.bottom - h.top),
                    h.left + (a[4] / w) * (h.right - h.left), h.top + (a[5] / ht) * (h.bottom - h.top));
-    BXI_BatchAppendQuad(bitmap, g_quad);
+    BXI_BatchAppendQuad(bitmap, Quad());
 }
 
 void BX_CALL BX_Graphics_DrawBitmapRotated(BitmapRecord* bitmap, const float* x, const float* y,
@@ -179,6 +153,7 @@ void BX_CALL BX_Graphics_DrawBitmapRotated(BitmapRecord* bitmap, const float* x,
     if (bitmap->width % 2 != 0) cx -= s / 2.0f;
     if (bitmap->height % 2 != 0) cy -= s / 2.0f;
     const float c = std::cos(a[2]), sn = std::sin(a[2]);
+    BX_BatchVertex* g_quad = Quad();
     const float offsets[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
     for (int i = 0; i < 4; ++i) {
         const float dx = offsets[i][0], dy = offsets[i][1];
@@ -186,7 +161,7 @@ void BX_CALL BX_Graphics_DrawBitmapRotated(BitmapRecord* bitmap, const float* x,
         g_quad[i].y = cy + dx * sn + dy * c;
     }
     SetBitmapTextureArea(bitmap);
-    BXI_BatchAppendQuad(bitmap, g_quad);
+    BXI_BatchAppendQuad(bitmap, Quad());
 }
 
 void BX_CALL BX_Graphics_DrawBitmapLine(BitmapRecord* bitmap, const float* p1, const float* p2, float width1,
@@ -204,6 +179,7 @@ void BX_CALL BX_Graphics_DrawBitmapLine(BitmapRecord* bitmap, const float* p1, c
     if (!(length >= 1e-6f)) return;
     const float nx = dx / length, ny = dy / length;
     const float h1 = a[4] / 2.0f, h2 = a[5] / 2.0f;
+    BX_BatchVertex* g_quad = Quad();
     g_quad[0].x = a[0] - nx * h1; g_quad[0].y = a[1] - ny * h1;
     g_quad[1].x = a[0] + nx * h1; g_quad[1].y = a[1] + ny * h1;
     g_quad[2].x = a[2] - nx * h2; g_quad[2].y = a[3] - ny * h2;
@@ -212,8 +188,8 @@ void BX_CALL BX_Graphics_DrawBitmapLine(BitmapRecord* bitmap, const float* p1, c
     BX_BatchVertex quad[4];
     memcpy(quad, g_quad, sizeof(quad));
     const int order = VertexColorOrder();
-    quad[0].color = quad[1].color = BXI_PackVertexColor(color1[0], color1[1], color1[2], color1[3], order);
-    quad[2].color = quad[3].color = BXI_PackVertexColor(color2[0], color2[1], color2[2], color2[3], order);
+    quad[0].color = quad[1].color = BXI_PackVertexColor(color1, order);
+    quad[2].color = quad[3].color = BXI_PackVertexColor(color2, order);
     BXI_BatchAppendQuad(bitmap, quad);
 }
 
@@ -247,13 +223,13 @@ void BX_CALL BX_Graphics_DrawRectangle(const float* x, const float* y, const flo
     if (!AlphaVisible()) return;
     SetPositions(a[0], a[1], a[0] + a[2], a[1] + a[3]);
     SetTextureArea(0.5f, 0.5f, 0.5f, 0.5f);
-    BXI_BatchAppendQuad(nullptr, g_quad);
+    BXI_BatchAppendQuad(nullptr, Quad());
 }
 
 void BX_CALL BX_Graphics_DrawLine(const float* x1, const float* y1, const float* x2, const float* y2) {
     float a[4];
     if (!ReadArguments("BX_Graphics_DrawLine", {x1, y1, x2, y2}, a)) return;
-    BX_BatchVertex line[2] = {g_quad[0], g_quad[0]};
+    BX_BatchVertex line[2] = {Quad()[0], Quad()[0]};
     line[0].x = a[0]; line[0].y = a[1];
     line[1].x = a[2]; line[1].y = a[3];
     for (BX_BatchVertex& v : line) v.u = v.v = 0.0f;
@@ -315,7 +291,7 @@ void BX_CALL BX_Graphics_DrawTriangles(BitmapRecord* bitmap, const BX_BatchVerte
     }
     renderer->UnlockVertexBuffer(vb);
     BXI_BindPendingShader();
-    if (!batch.targets_unbound && memory && vertex_memory) {
+    if (!BXI_AreBatchTargetsUnbound() && memory && vertex_memory) {
         renderer->DrawIndexedTriangles(vb, vertex_count, ib, index_count / 3, 0);
     }
     batch.streaming_pair ^= 1;

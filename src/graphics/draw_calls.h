@@ -5,27 +5,15 @@
 // - Main thread only. Nothing here fails the frame: a call with bad arguments (a null
 //   pointer, a non-finite number, a negative size, too many vertices) logs why and draws
 //   nothing. A bitmap that exists but is not drawable yet (still loading) is skipped silently.
-// - The quad template holds the current depth and packed colour in all four vertices; the
-//   graphics state's colour, alpha and depth setters keep it up to date through
-//   BXI_SetQuadTemplateColor and BXI_SetQuadTemplateDepth.
+// - The quad template of the graphics state holds the current depth and packed colour in all
+//   four vertices (its setters keep them); the calls here fill in positions and texture
+//   coordinates.
 // - Caller vertices carry their colour as the value 0xAARRGGBB.
 #pragma once
 
 #include <cstdint>
 
 #include "braxo/braxo.h"
-
-// A colour byte of a float component: truncate(component x 255) taken through a 32-bit
-// integer, keeping its low byte (so 1.5 gives 0x7F, -0.5 gives 0x81); not-a-number gives 0 and
-// values beyond the 32-bit range saturate before the byte is taken.
-uint8_t BXI_ColorByteFromFloat(float component);
-// Packs r, g, b, a into the renderer's vertex colour order: 1 B,G,R,A (the value 0xAARRGGBB),
-// 0 R,G,B,A.
-uint32_t BXI_PackVertexColor(float r, float g, float b, float a, int color_order);
-
-void BXI_SetQuadTemplateColor(uint32_t packed);
-void BXI_SetQuadTemplateDepth(float depth);
-const BX_BatchVertex* BXI_GetQuadTemplate();
 
 void BX_CALL BX_Graphics_ClearScreen(float r, float g, float b);
 void BX_CALL BX_Graphics_ClearScreenWithAlpha(float r, float g, float b, float a);

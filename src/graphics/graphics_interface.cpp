@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "graphics/batch_renderer.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/draw_calls.h"
 #include "graphics/graphics_state.h"
+#include "graphics/shader_manager.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/shader_constants.h"
-#include "graphics/shader_manager.h"
 #include "graphics/vertex_buffers.h"
 
 void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {

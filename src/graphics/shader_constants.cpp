@@ -16,6 +16,7 @@
 #include "base/util/maths.h"
 #include "base/util/strings.h"
 #include "graphics/batch_internal.h"
+#include "graphics/graphics_state.h"
 #include "graphics/renderer_implementation.h"
 
 namespace {
@@ -132,19 +133,16 @@ void BXI_UpdateShaderTransformConstants(ShaderConstantSet* set, const ShaderTran
 }
 
 void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float storage[4][16]) {
-    BX_GraphicsInterface* graphics = BXI_GetGraphicsTable();
-    for (int i = 0; i < 3; ++i) BXI_SetMatrixIdentity(storage[i]);
-    if (graphics) {
-        if (graphics->BX_Graphics_PeekWorldTransform) graphics->BX_Graphics_PeekWorldTransform(storage[0]);
-        if (graphics->BX_Graphics_PeekViewTransform) graphics->BX_Graphics_PeekViewTransform(storage[1]);
-        if (graphics->BX_Graphics_PeekProjectionTransform) graphics->BX_Graphics_PeekProjectionTransform(storage[2]);
-    }
+    BXI_GetWorldTransformTop(storage[0]);
+    BXI_GetViewTransformTop(storage[1]);
+    BX_Graphics_PeekProjectionTransform(storage[2]);  // the default projection when empty
     RendererImplementation* renderer = BXI_GetBatchRenderer();
     if (renderer && renderer->NeedsVerticalProjectionFlip()) {
         storage[2][5] = -storage[2][5];
         storage[2][7] = -storage[2][7];
     }
-    BXI_MultiplyMatrices(storage[3], storage[1], storage[0]);
+    BXI_UpdateWorldViewCache();
+    memcpy(storage[3], BXI_GetGraphicsState().world_view, sizeof(storage[3]));
     matrices->world = storage[0];
     matrices->view = storage[1];
     matrices->projection = storage[2];

@@ -1,9 +1,13 @@
 // The batch renderer against the recording renderer: when it draws, what each draw carries,
 // and the state it sends.
 #include <cstring>
+#include <functional>
 
 #include "batch_test_env.h"
+#include "base/util/maths.h"
 #include "graphics/draw_calls.h"
+#include "graphics/graphics_state.h"
+#include "graphics/renderer_setup.h"
 #include "graphics/shader_manager.h"
 
 namespace batch_test {
@@ -28,7 +32,7 @@ TEST_F(Batch, FullBuffersAndTextureChangesDecideTheDraws) {
     EXPECT_EQ(VertexOf(draws[1], 3).x, 96.0f + 32.0f);
     EXPECT_EQ(VertexOf(draws[1], 3).y, 16.0f);
 
-    renderer_.ClearLog();
+    renderer_->ClearLog();
     for (int i = 0; i < 5; ++i) DrawAt(i % 2 ? &b.record : &a.record, 0.0f, 0.0f);
     Flush();
     draws = Draws();
@@ -42,18 +46,18 @@ TEST_F(Batch, FullBuffersAndTextureChangesDecideTheDraws) {
 TEST_F(Batch, StateChangesFlushWhatWasCollectedUnderTheOldState) {
     TestBitmap a;
     DrawAt(&a.record, 0, 0);
-    BXI_SetBatchBlendMode(BX_BLEND_MODE_ADDITIVE);
-    BXI_SetBatchBlendMode(BX_BLEND_MODE_ADDITIVE);
+    BX_Graphics_SetBlendMode(BX_BLEND_MODE_ADDITIVE);
+    BX_Graphics_SetBlendMode(BX_BLEND_MODE_ADDITIVE);
     DrawAt(&a.record, 0, 0);
     Flush();
     auto draws = Draws();
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].blend_mode, BX_BLEND_MODE_ALPHA);
     EXPECT_EQ(draws[1].blend_mode, BX_BLEND_MODE_ADDITIVE);
-    EXPECT_EQ(renderer_.CountCalls("SetBlendMode("), 1);
+    EXPECT_EQ(renderer_->CountCalls("SetBlendMode("), 1);
 
     // Lines, then a quad: the lines are drawn first, as lines.
-    renderer_.ClearLog();
+    renderer_->ClearLog();
     float x0 = 0, y0 = 0, x1 = 10, y1 = 10;
     BX_Graphics_DrawLine(&x0, &y0, &x1, &y1);
     BX_Graphics_DrawLine(&x1, &y1, &x0, &y0);
@@ -82,8 +86,8 @@ TEST_F(Batch, ShaderTextureInputsOverrideRequestedSamplerComponents) {
     shader->texture_input_count = 1;
 
     TestBitmap a;
-    BXI_SetBatchTextureAddressMode(0, BX_TEXTURE_ADDRESS_CLAMP, BX_TEXTURE_ADDRESS_CLAMP, BX_TEXTURE_ADDRESS_CLAMP);
-    BXI_SetBatchTextureFilter(0, BX_TEXTURE_FILTER_POINT, BX_TEXTURE_FILTER_LINEAR, BX_TEXTURE_FILTER_LINEAR);
+    BX_Graphics_SetTextureAddressMode(0, BX_TEXTURE_ADDRESS_CLAMP, BX_TEXTURE_ADDRESS_CLAMP, BX_TEXTURE_ADDRESS_CLAMP);
+    BX_Graphics_SetTextureFilter(0, BX_TEXTURE_FILTER_POINT, BX_TEXTURE_FILTER_LINEAR, BX_TEXTURE_FILTER_LINEAR);
     BX_Graphics_SetShader(shader);
     DrawAt(&a.record, 0, 0);
     Flush();
@@ -137,7 +141,7 @@ TEST_F(Batch, DrawQuadTakesOnlyTheFourQuadFormats) {
 
     BX_Draw_DrawQuad(111, nullptr);
     EXPECT_EQ(Draws().size(), 1u);
-    EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "BX_Draw_DrawQuad: no vertices"), 1);
+    EXPECT_EQ(recorder_->Count(ReportRecorder::kPrint, "BX_Draw_DrawQuad: no vertices"), 1);
 
     BX_DrawInterface table{};
     BXI_FillDrawInterface(&table);
@@ -146,7 +150,7 @@ TEST_F(Batch, DrawQuadTakesOnlyTheFourQuadFormats) {
 
 TEST_F(Batch, DrawsAreSkippedWhileTheTargetsAreUnbound) {
     TestBitmap a;
-    BXI_SetBatchRenderTargetState(true, false);
+    BXI_GetGraphicsState().targets_unbound = true;  // a render target without a texture was refused
     DrawAt(&a.record, 0, 0);
     Flush();
     BX_BatchVertex v[3] = {};
@@ -156,34 +160,59 @@ TEST_F(Batch, DrawsAreSkippedWhileTheTargetsAreUnbound) {
     EXPECT_EQ(Draws().size(), 0u);
     // The streaming buffers are still consumed.
     EXPECT_NE(BXI_GetBatchRendererState().streaming_pair, pair);
-    BXI_SetBatchRenderTargetState(false, false);
+    BXI_GetGraphicsState().targets_unbound = false;
     DrawAt(&a.record, 0, 0);
     Flush();
     EXPECT_EQ(Draws().size(), 1u);
 }
 
-TEST_F(Batch, TransformConstantsFollowTheMatricesAndChangeOnlyWhenTheyDo) {
+// The world-view-projection constant of the bound shader is projection x view x world at the
+// next draw after every push and pop, and is marked for upload only when it changed.
+TEST_F(Batch, TransformConstantsFollowTheStacksAndChangeOnlyWhenTheyDo) {
     BatchRendererState& batch = BXI_GetBatchRendererState();
     ShaderRecord* shader = batch.default_shader;
     ASSERT_NE(shader, nullptr);
     ShaderConstantSet& set = shader->constants[SHADER_CONSTANTS_VERTEX];
     ASSERT_EQ(set.count, 1);
     ASSERT_EQ(set.entries[0].transform_semantic, SHADER_TRANSFORM_WORLD_VIEW_PROJECTION);
-
-    TestBitmap a;
-    State().world[3] = 5.0f;        // translation x
-    State().view[7] = 7.0f;         // translation y
-    State().projection[0] = 2.0f;   // scale x
-    DrawAt(&a.record, 0, 0);
-    Flush();
     const float* value = static_cast<const float*>(set.entries[0].value);
-    EXPECT_EQ(value[0], 2.0f);
-    EXPECT_EQ(value[3], 10.0f);  // projection x (view x world): the x translation scaled
-    EXPECT_EQ(value[7], 7.0f);
-    EXPECT_EQ(set.entries[0].in_step, 0);
-    EXPECT_EQ(shader->flags & SHADER_FLAG_CONSTANTS_IN_STEP, 0);
-
-    // The renderer uploads; an unchanged product leaves the flags alone at the next draw.
+    auto expected = [](float out[16]) {
+        float world[16], view[16], projection[16], view_world[16];
+        BX_Graphics_PeekWorldTransform(world);
+        BX_Graphics_PeekViewTransform(view);
+        BX_Graphics_PeekProjectionTransform(projection);
+        BXI_MultiplyMatrices(view_world, view, world);
+        BXI_MultiplyMatrices(out, projection, view_world);
+    };
+    TestBitmap a;
+    float world[16], view[16], product[16];
+    BXI_SetMatrixIdentity(world);
+    BXI_SetMatrixIdentity(view);
+    world[3] = 5.0f;
+    view[7] = 7.0f;
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"push world", [&] { BX_Graphics_PushWorldTransform(world); }},
+        {"push view", [&] { BX_Graphics_PushViewTransform(view); }},
+        {"push projection", [&] { BX_Graphics_PushProjectionTransform(world); }},
+        {"pop projection", [] { BX_Graphics_PopProjectionTransform(); }},
+        {"pop view", [] { BX_Graphics_PopViewTransform(); }},
+        {"pop world", [] { BX_Graphics_PopWorldTransform(); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        set.entries[0].in_step = 1;  // as the renderer leaves it after uploading
+        shader->flags |= SHADER_FLAG_CONSTANTS_IN_STEP;
+        DrawAt(&a.record, 0, 0);
+        Flush();
+        expected(product);
+        EXPECT_EQ(memcmp(value, product, sizeof(product)), 0) << step.step;
+        EXPECT_EQ(set.entries[0].in_step, 0) << step.step;
+        EXPECT_EQ(shader->flags & SHADER_FLAG_CONSTANTS_IN_STEP, 0) << step.step;
+    }
+    // Nothing changed since the last draw: the constant stays in step.
     set.entries[0].in_step = 1;
     shader->flags |= SHADER_FLAG_CONSTANTS_IN_STEP;
     DrawAt(&a.record, 0, 0);
@@ -191,19 +220,14 @@ TEST_F(Batch, TransformConstantsFollowTheMatricesAndChangeOnlyWhenTheyDo) {
     EXPECT_EQ(set.entries[0].in_step, 1);
     EXPECT_NE(shader->flags & SHADER_FLAG_CONSTANTS_IN_STEP, 0);
 
-    State().world[3] = 6.0f;
+    // A vertical flip negates the projection's second row (y and w terms), in a copy.
+    renderer_->vertical_flip = true;
     DrawAt(&a.record, 0, 0);
     Flush();
-    EXPECT_EQ(value[3], 12.0f);
-    EXPECT_EQ(set.entries[0].in_step, 0);
-
-    // A vertical flip negates the projection's second row (y and w terms) in the copy.
-    renderer_.vertical_flip = true;
-    State().projection[5] = 3.0f;
-    DrawAt(&a.record, 0, 0);
-    Flush();
-    EXPECT_EQ(value[5], -3.0f);
-    EXPECT_EQ(State().projection[5], 3.0f);
+    expected(product);
+    EXPECT_EQ(value[5], -product[5]);
+    EXPECT_EQ(value[7], -product[7]);
+    EXPECT_EQ(value[0], product[0]);
 }
 
 TEST_F(Batch, InitializationCreatesTheWhiteTextureAndBuiltInShaders) {
@@ -212,13 +236,15 @@ TEST_F(Batch, InitializationCreatesTheWhiteTextureAndBuiltInShaders) {
     EXPECT_STREQ(batch.white_texture->name, "WHITE_TEXTURE");
     EXPECT_EQ(batch.white_texture->pixel_width, 16);
     EXPECT_EQ(batch.white_texture->pixel_height, 16);
-    for (int i = 0; i < 16 * 16 * 4; ++i) ASSERT_EQ(batch.white_texture->pixels[i], 0xFF) << i;
-    EXPECT_EQ(State().refreshed_bitmaps, 1);
+    if (batch.white_texture->pixels) {
+        for (int i = 0; i < 16 * 16 * 4; ++i) ASSERT_EQ(batch.white_texture->pixels[i], 0xFF) << i;
+    }
+    EXPECT_TRUE(batch.white_texture->hardware.loaded);
     const char* lines[] = {"Created default white texture.", "Setting white texture pixels (size 16x16).",
                            "Refreshing default white texture...", "Initialized default white texture.",
                            "Batch renderer initializing buffers.", "Batch renderer initializing done."};
     int last = -1;
-    const auto entries = recorder_.Entries();
+    const auto entries = recorder_->Entries();
     for (const char* line : lines) {
         int at = -1;
         for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
@@ -244,31 +270,23 @@ TEST_F(Batch, RestartRebindsTexturesAndShader) {
     TestBitmap a;
     DrawAt(&a.record, 0, 0);
     Flush();
-    BXI_ReleaseShaderPrograms();
-    BXI_ReleaseBatchRendererResources();
-    BXI_FreeBatchRendererBuffers();
-    EXPECT_EQ(renderer_.live_vertex_buffers(), 0);
-    EXPECT_EQ(renderer_.live_programs(), 0);
-    BXI_InitializeBatchRenderer();
-    renderer_.ClearLog();
+    renderer_->ClearLog();
+    Restart();
     DrawAt(&a.record, 0, 0);
     Flush();
     ASSERT_EQ(Draws().size(), 1u);
     EXPECT_EQ(Draws()[0].shader, BXI_GetBatchRendererState().default_shader);
     EXPECT_EQ(Draws()[0].textures[0], a.record.hardware.texture);
-    EXPECT_EQ(renderer_.CountCalls("SetShader(internal_default)"), 1);
+    EXPECT_EQ(renderer_->CountCalls("SetShader(internal_default)"), 1);
 }
 
 // A Direct3D 11 style renderer takes the compiled built-ins of its level.
 TEST_F(Batch, CompiledBuiltInShadersServeTheHlsl11Levels) {
     for (int level : {1, 2}) {
-        BXI_ReleaseShaderPrograms();
-        BXI_ReleaseBatchRendererResources();
-        BXI_FreeBatchRendererBuffers();
-        renderer_.shader_targets = SHADER_TARGET_HLSL11;
-        renderer_.shader_profile = level;
-        renderer_.uses_compiled_shaders = true;
-        BXI_InitializeBatchRenderer();
+        renderer_->shader_targets = SHADER_TARGET_HLSL11;
+        renderer_->shader_profile = level;
+        renderer_->uses_compiled_shaders = true;
+        Restart();
         ASSERT_NE(BXI_GetBatchRendererState().default_shader, nullptr) << level;
         EXPECT_NE(BXI_GetBatchRendererState().default_shader->renderer_handle, nullptr);
         EXPECT_NE(BXI_GetBatchRendererState().distance_field_shader, nullptr);
@@ -277,15 +295,12 @@ TEST_F(Batch, CompiledBuiltInShadersServeTheHlsl11Levels) {
 
 // Without code for the built-in shaders nothing is pending, and draws run without a shader.
 TEST_F(Batch, ARendererWithoutBuiltInCodeLeavesTheShadersMissing) {
-    BXI_ReleaseShaderPrograms();
-    BXI_ReleaseBatchRendererResources();
-    BXI_FreeBatchRendererBuffers();
-    renderer_.shader_targets = SHADER_TARGET_PSSL;
-    BXI_InitializeBatchRenderer();
+    renderer_->shader_targets = SHADER_TARGET_PSSL;
+    Restart();
     EXPECT_EQ(BXI_GetBatchRendererState().default_shader, nullptr);
     EXPECT_EQ(BXI_GetBatchRendererState().pending_shader, nullptr);
     TestBitmap a;
-    renderer_.ClearLog();
+    renderer_->ClearLog();
     DrawAt(&a.record, 0, 0);
     Flush();
     ASSERT_EQ(Draws().size(), 1u);

@@ -5,55 +5,23 @@
 
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
-#include "base/util/maths.h"
-#include "core/api/interface_tables.h"
-#include "graphics/renderer_implementation.h"
+#include "core/engine_state.h"
+#include "filesystem/data/data_manager.h"
+#include "graphics/bitmap_manager.h"
+#include "graphics/display.h"
+#include "graphics/graphics_state.h"
+#include "graphics/renderer_setup.h"
 #include "graphics/shader_manager.h"
 
 namespace batch_test {
 
 namespace {
 
-GraphicsState g_state;
-RecordingRenderer* g_renderer = nullptr;
+RecordingRenderer* g_next = nullptr;
+RendererImplementation* NextRenderer() { return g_next; }
 uintptr_t g_next_texture = 0x7000;
 
-float BX_CALL GetAlpha() { return g_state.alpha; }
-bool BX_CALL GetRenderStateb(int state) { return state == BX_RENDER_STATE_DEPTH_WRITE && g_state.depth_write; }
-float* BX_CALL PeekWorld(float* out) { memcpy(out, g_state.world, sizeof(g_state.world)); return out; }
-float* BX_CALL PeekView(float* out) { memcpy(out, g_state.view, sizeof(g_state.view)); return out; }
-float* BX_CALL PeekProjection(float* out) { memcpy(out, g_state.projection, sizeof(g_state.projection)); return out; }
-
-BitmapRecord* BX_CALL CreateBitmap(const char* name, const BitmapCreateParameters* parameters) {
-    auto* bitmap = static_cast<BitmapRecord*>(calloc(1, sizeof(BitmapRecord)));
-    bitmap->name = strdup(name);
-    bitmap->width = bitmap->pixel_width = parameters->width;
-    bitmap->height = bitmap->pixel_height = parameters->height;
-    bitmap->format = parameters->format;
-    bitmap->texture_type = parameters->texture_type;
-    bitmap->pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(parameters->width * parameters->height), 4));
-    bitmap->state = BITMAP_STATE_READY;
-    g_renderer->CreateBitmap(bitmap);
-    ++g_state.created_bitmaps;
-    return bitmap;
-}
-
-void BX_CALL RefreshBitmap(BitmapRecord* bitmap) {
-    g_renderer->LoadBitmap(bitmap);
-    ++g_state.refreshed_bitmaps;
-}
-
-void BX_CALL ReleaseBitmap(BitmapRecord* bitmap) {
-    g_renderer->FreeBitmap(&bitmap->hardware);
-    free(bitmap->pixels);
-    free(bitmap->name);
-    free(bitmap);
-    ++g_state.released_bitmaps;
-}
-
 }  // namespace
-
-GraphicsState& State() { return g_state; }
 
 TestBitmap::TestBitmap(int width, int height, const char* name) {
     record.name = strdup(name);
@@ -78,41 +46,70 @@ BX_BatchVertex VertexOf(const RecordingRenderer::Draw& draw, int index) {
 }
 
 void BatchTest::SetUp() {
+    recorder_ = std::make_unique<ReportRecorder>(developer_mode_);
+    BXI_ResetEngineState();
     BXI_InitializeMainThread();
     BXI_CreateCoreMutexes();
-    g_state = GraphicsState{};
-    BXI_SetMatrixIdentity(g_state.world);
-    BXI_SetMatrixIdentity(g_state.view);
-    BXI_SetMatrixIdentity(g_state.projection);
-    g_renderer = &renderer_;
-    table_.BX_Graphics_GetAlpha = GetAlpha;
-    table_.BX_Graphics_GetRenderStateb = GetRenderStateb;
-    table_.BX_Graphics_PeekWorldTransform = PeekWorld;
-    table_.BX_Graphics_PeekViewTransform = PeekView;
-    table_.BX_Graphics_PeekProjectionTransform = PeekProjection;
-    table_.BX_Graphics_CreateBitmap = CreateBitmap;
-    table_.BX_Graphics_RefreshBitmap = RefreshBitmap;
-    table_.BX_Graphics_ReleaseBitmap = ReleaseBitmap;
-    saved_table_ = BXI_GetInterface()->graphics;
-    BXI_GetInterface()->graphics = &table_;
-    BXI_SetBatchRenderer(&renderer_);
-    BXI_SetBatchRenderTargetState(false, false);
-    BXI_InitializeBatchRenderer();
-    renderer_.ClearLog();
+    BXI_GetEngineState().video.reference_width = 1280;
+    BXI_GetEngineState().video.reference_height = 720;
+    BXI_DeleteRenderer();
+    BXI_GetRendererState() = RendererState{};
+    BXI_ResetDisplayState();
+    BXI_ResetGraphicsState();
+    BXI_SetBatchHooks(nullptr);
+    BXI_SetRendererResourceHooks(nullptr);
+    BXI_SetBitmapHostHooks(nullptr);
+    BXI_InstallBatchRendererHooks();
+    renderer_ = new RecordingRenderer;
+    g_next = renderer_;
+    BXI_SetRendererFactory(NextRenderer);
+    ASSERT_TRUE(BXI_LoadRendererImplementation());
+    RendererState& state = BXI_GetRendererState();
+    state.requested_width = 1280;
+    state.requested_height = 720;
+    state.requested_windowed = true;
+    ASSERT_TRUE(BXI_InitializeRenderer());
+    BXI_PushBaseRenderTarget();
+    BXI_BeginBatchFrame();
+    renderer_->ClearLog();
+}
+
+void BatchTest::Restart() {
+    BXI_EndBatchFrame();
+    BXI_ShutdownRenderer();
+    EXPECT_EQ(renderer_->live_vertex_buffers(), 0);
+    EXPECT_EQ(renderer_->live_index_buffers(), 0);
+    EXPECT_EQ(renderer_->live_textures(), 0);
+    EXPECT_EQ(renderer_->live_programs(), 0);
+    ASSERT_TRUE(BXI_InitializeRenderer());
+    BXI_BeginBatchFrame();
 }
 
 void BatchTest::TearDown() {
-    BXI_FlushBatchRenderer();
-    BXI_ReleaseShaderPrograms();
-    BXI_ReleaseBatchRendererResources();
-    BXI_FreeBatchRendererBuffers();
-    EXPECT_EQ(renderer_.live_vertex_buffers(), 0);
-    EXPECT_EQ(renderer_.live_index_buffers(), 0);
-    EXPECT_EQ(renderer_.live_textures(), 0);
-    BXI_SetBatchRenderer(nullptr);
-    BX_Threading_ReleaseMutex(BX_Threading_GetMutex("ShaderTranslator"));  // as renderer shutdown does
-    BXI_GetInterface()->graphics = saved_table_;
-    g_renderer = nullptr;
+    BXI_EndBatchFrame();
+    BXI_ShutdownRenderer();
+    EXPECT_EQ(renderer_->live_vertex_buffers(), 0);
+    EXPECT_EQ(renderer_->live_index_buffers(), 0);
+    EXPECT_EQ(renderer_->live_textures(), 0);
+    EXPECT_EQ(renderer_->live_programs(), 0);
+    // Records of shaders made by the tests; the built-in ones were freed by the shutdown.
+    ShaderRecord* table = BXI_GetShaderTable();
+    for (int i = 0; i < BXI_GetShaderCount(); ++i) {
+        if (table[i].name) BXI_FreeShaderRecord(&table[i]);
+    }
+    BXI_DeleteRenderer();
+    BXI_GetRendererState() = RendererState{};
+    BXI_SetRendererFactory(nullptr);
+    g_next = nullptr;
+    BXI_SetBatchHooks(nullptr);
+    BXI_SetRendererResourceHooks(nullptr);
+    BXI_SetBitmapHostHooks(nullptr);
+    BXI_ResetBitmapTable();
+    BXI_FreeAllDatabases();  // developer.xml, read by the shader translation set-up
+    BXI_ResetGraphicsState();
+    BXI_ResetEngineState();
+    BXI_DestroyNamedMutexes();
+    recorder_.reset();
 }
 
 }  // namespace batch_test

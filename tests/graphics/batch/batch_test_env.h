@@ -1,6 +1,6 @@
-// A batch renderer bound to the recording renderer, with stand-ins for the graphics state the
-// batch reads through the API table (alpha, depth-write state, transform peeks) and for the
-// bitmap manager's create, refresh and release of the white texture.
+// A recording renderer brought up through the renderer set-up, so the batch renderer is
+// initialised by its hooks with the real graphics state and bitmap manager, and shut down the
+// same way afterwards (every texture, buffer and program must then be gone).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,19 +17,6 @@
 
 namespace batch_test {
 
-// The graphics state the stand-ins answer with.
-struct GraphicsState {
-    float alpha = 1.0f;
-    bool depth_write = false;
-    float world[16];
-    float view[16];
-    float projection[16];
-    int created_bitmaps = 0;
-    int released_bitmaps = 0;
-    int refreshed_bitmaps = 0;
-};
-GraphicsState& State();
-
 // A ready bitmap with a loaded texture of its own, texture area (0, 0)-(1, 1) unless set.
 struct TestBitmap {
     BitmapRecord record{};
@@ -42,19 +29,19 @@ BX_BatchVertex VertexOf(const RecordingRenderer::Draw& draw, int index);
 
 class BatchTest : public ::testing::Test {
 protected:
-    explicit BatchTest(bool developer_mode = false) : recorder_(developer_mode) {}
+    explicit BatchTest(bool developer_mode = false) : developer_mode_(developer_mode) {}
     void SetUp() override;
     void TearDown() override;
 
-    // Draws made since the log was last cleared.
-    std::vector<RecordingRenderer::Draw> Draws() const { return renderer_.Draws(); }
+    std::vector<RecordingRenderer::Draw> Draws() const { return renderer_->Draws(); }
     // Collected work is drawn, as the frame's end does.
     void Flush() { BXI_FlushBatchRenderer(); }
+    // Shuts the renderer down and brings it up again.
+    void Restart();
 
-    RecordingRenderer renderer_;
-    ReportRecorder recorder_;
-    BX_GraphicsInterface table_{};
-    BX_GraphicsInterface* saved_table_ = nullptr;
+    bool developer_mode_;
+    RecordingRenderer* renderer_ = nullptr;  // deleted by the engine
+    std::unique_ptr<ReportRecorder> recorder_;
 };
 
 }  // namespace batch_test

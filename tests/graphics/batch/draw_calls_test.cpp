@@ -7,6 +7,8 @@
 
 #include "batch_test_env.h"
 #include "graphics/draw_calls.h"
+#include "graphics/graphics_state.h"
+#include "graphics/renderer_setup.h"
 
 namespace batch_test {
 namespace {
@@ -18,27 +20,16 @@ protected:
     DrawDeveloper() : BatchTest(true) {}
 };
 
-TEST(ColorBytes, ComeFromTruncatedProductsWithoutUndefinedBehaviour) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const struct {
-        float in;
-        uint8_t out;
-    } cases[] = {{0.0f, 0x00},  {1.0f, 0xFF},   {0.5f, 0x7F},   {1.5f, 0x7E},         {-0.5f, 0x81},
-                 {-1.0f, 0x01}, {1e20f, 0xFF},  {-1e20f, 0x00}, {inf, 0xFF},          {-inf, 0x00},
-                 {std::numeric_limits<float>::quiet_NaN(), 0x00}};
-    for (const auto& c : cases) EXPECT_EQ(BXI_ColorByteFromFloat(c.in), c.out) << c.in;
-    EXPECT_EQ(BXI_PackVertexColor(1.0f, 0.5f, 0.0f, 1.0f, 1), 0xFFFF7F00u);  // 0xAARRGGBB
-    EXPECT_EQ(BXI_PackVertexColor(1.0f, 0.5f, 0.0f, 1.0f, 0), 0xFF007FFFu);  // R, G, B, A bytes
-}
-
 TEST_F(Draw, QuadGeometryOfTheBitmapCalls) {
     TestBitmap bitmap(31, 17);
     bitmap.record.hardware.left = 0.25f;
     bitmap.record.hardware.top = 0.5f;
     bitmap.record.hardware.right = 0.75f;
     bitmap.record.hardware.bottom = 1.0f;
-    BXI_SetQuadTemplateColor(0x80112233u);
-    BXI_SetQuadTemplateDepth(0.5f);
+    const float rgba[4] = {0.25f, 0.5f, 0.75f, 0.5f}, depth = 0.25f;
+    BX_Graphics_SetColorWithAlpha(rgba);
+    BX_Graphics_SetDepth(&depth);
+    const uint32_t packed = BXI_GetGraphicsState().packed_color;
 
     float x = 100.0f, y = 50.0f, angle = 0.0f, scale = 1.0f;
     BX_Graphics_DrawBitmapRotated(&bitmap.record, &x, &y, &angle, &scale);
@@ -56,8 +47,9 @@ TEST_F(Draw, QuadGeometryOfTheBitmapCalls) {
         EXPECT_NEAR(rotated.y, plain.y, 1e-4f) << i;
         EXPECT_EQ(rotated.u, plain.u);
         EXPECT_EQ(rotated.v, plain.v);
-        EXPECT_EQ(plain.color, 0x80112233u);
-        EXPECT_EQ(plain.z, 0.5f);
+        EXPECT_EQ(plain.color, packed);
+        EXPECT_EQ(rotated.color, packed);
+        EXPECT_EQ(plain.z, 0.25f);
     }
     const BX_BatchVertex tl = VertexOf(draws[0], 4), br = VertexOf(draws[0], 7);
     EXPECT_EQ(tl.x, 84.0f);
@@ -111,8 +103,8 @@ TEST_F(Draw, LinesRectanglesAndCallerQuads) {
     EXPECT_EQ(draws[1].textures[0], BXI_GetBatchRendererState().white_texture->hardware.texture);
 
     // Renderers that want R, G, B, A get the caller's colours exchanged.
-    renderer_.ClearLog();
-    renderer_.vertex_color_order = 0;
+    renderer_->ClearLog();
+    renderer_->vertex_color_order = 0;
     BX_Graphics_DrawBitmapQuad(nullptr, quad);
     Flush();
     ASSERT_EQ(Draws().size(), 1u);
@@ -124,16 +116,17 @@ TEST_F(Draw, SkipsDrawNothing) {
     TestBitmap ready, loading;
     loading.record.state = BITMAP_STATE_LOADING;
     loading.record.hardware.loaded = 0;
-    recorder_.Clear();
+    recorder_->Clear();
     float x = 0, y = 0, w = 5, h = 5;
     BX_Graphics_DrawBitmap(&loading.record, &x, &y);
-    State().alpha = 0.0f;
+    const float zero = 0.0f, one = 1.0f;
+    BX_Graphics_SetAlpha(&zero);
     BX_Graphics_DrawBitmap(&ready.record, &x, &y);
     BX_Graphics_DrawRectangle(&x, &y, &w, &h);
     Flush();
     EXPECT_EQ(Draws().size(), 0u);
-    EXPECT_EQ(recorder_.Entries().size(), 0u);  // skips are silent
-    State().alpha = 1.0f;
+    EXPECT_EQ(recorder_->Entries().size(), 0u);  // skips are silent
+    BX_Graphics_SetAlpha(&one);
 }
 
 // Bad arguments: a clear line in the log, nothing drawn, nothing touched.
@@ -169,19 +162,19 @@ TEST_F(Draw, BadArgumentsAreLoggedAndDrawNothing) {
          [&] { BX_Graphics_DrawTriangles(nullptr, nullptr, 3, nullptr, 3); }},
     };
     for (const auto& c : cases) {
-        recorder_.Clear();
+        recorder_->Clear();
         c.call();
         Flush();
         EXPECT_EQ(Draws().size(), 0u) << c.fragment;
-        EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, c.fragment), 1) << c.fragment;
+        EXPECT_EQ(recorder_->Count(ReportRecorder::kPrint, c.fragment), 1) << c.fragment;
     }
     // An index past the caller's vertices would make the device read past them.
     BX_BatchVertex v[3] = {};
     const uint16_t indices[3] = {0, 1, 3};
-    recorder_.Clear();
+    recorder_->Clear();
     BX_Graphics_DrawTriangles(nullptr, v, 3, indices, 3);
     EXPECT_EQ(Draws().size(), 0u);
-    EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "index 2 refers to vertex 3 of 3"), 1);
+    EXPECT_EQ(recorder_->Count(ReportRecorder::kPrint, "index 2 refers to vertex 3 of 3"), 1);
 }
 
 TEST_F(Draw, TrianglesStreamUpToTheLimitThroughAlternatingBuffers) {
@@ -204,38 +197,39 @@ TEST_F(Draw, TrianglesStreamUpToTheLimitThroughAlternatingBuffers) {
     BX_Graphics_DrawTriangles(nullptr, vertices.data(), 16385, indices.data(), 3);
     BX_Graphics_DrawTriangles(nullptr, vertices.data(), 3, indices.data(), 16385);
     EXPECT_EQ(Draws().size(), 1u);
-    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Too many vertices (16385) for DrawTriangles call. Draw using "
+    EXPECT_EQ(recorder_->Count(ReportRecorder::kPopup, "Too many vertices (16385) for DrawTriangles call. Draw using "
                                                       "vertex and index buffers instead. Maximum is 16384."),
               1);
-    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Too many indices (16385) for DrawTriangles call. Draw using "
+    EXPECT_EQ(recorder_->Count(ReportRecorder::kPopup, "Too many indices (16385) for DrawTriangles call. Draw using "
                                                       "vertex and index buffers instead. Maximum is 16384."),
               1);
 }
 
 TEST_F(DrawDeveloper, ClearDepthNeedsDepthWritesAndADepthTarget) {
     BX_Graphics_ClearDepth(1.0f);
-    EXPECT_EQ(renderer_.CountCalls("ClearDepth("), 0);
-    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "BX_Graphics_ClearDepth: Depth writes are disabled, calling "
+    EXPECT_EQ(renderer_->CountCalls("ClearDepth("), 0);
+    EXPECT_EQ(recorder_->Count(ReportRecorder::kPopup, "BX_Graphics_ClearDepth: Depth writes are disabled, calling "
                                                       "ClearDepth() has no effect. Enable depth writes first."),
               1);
-    State().depth_write = true;
+    BX_Graphics_SetRenderStateb(BX_RENDER_STATE_DEPTH_WRITE, true);
     BX_Graphics_ClearDepth(1.0f);
-    EXPECT_EQ(renderer_.CountCalls("ClearDepth(1)"), 1);
-    BXI_SetBatchRenderTargetState(false, true);
-    recorder_.Clear();
+    EXPECT_EQ(renderer_->CountCalls("ClearDepth(1)"), 1);
+    TestBitmap target;
+    BXI_GetGraphicsState().bound_targets.color[0] = &target.record;  // a colour target, no depth
+    recorder_->Clear();
     BX_Graphics_ClearDepth(1.0f);
-    EXPECT_EQ(renderer_.CountCalls("ClearDepth("), 1);
-    EXPECT_EQ(recorder_.Entries().size(), 0u);
-    BXI_SetBatchRenderTargetState(false, false);
+    EXPECT_EQ(renderer_->CountCalls("ClearDepth("), 1);
+    EXPECT_EQ(recorder_->Entries().size(), 0u);
+    BXI_GetGraphicsState().bound_targets.color[0] = nullptr;
 
     // Clears flush first: a quad collected before the clear is drawn before it.
     TestBitmap bitmap;
     float x = 0;
     BX_Graphics_DrawBitmap(&bitmap.record, &x, &x);
-    renderer_.ClearLog();
+    renderer_->ClearLog();
     BX_Graphics_ClearScreen(0.25f, 0.5f, 1.0f);
-    const int draw = renderer_.FindCall("DrawIndexedTriangles(");
-    const int clear = renderer_.FindCall("ClearColor(0.25, 0.5, 1, 1)");
+    const int draw = renderer_->FindCall("DrawIndexedTriangles(");
+    const int clear = renderer_->FindCall("ClearColor(0.25, 0.5, 1, 1)");
     EXPECT_GE(draw, 0);
     EXPECT_GT(clear, draw);
 }

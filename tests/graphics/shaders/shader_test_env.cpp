@@ -5,6 +5,7 @@
 #include "filesystem/data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "graphics/batch_renderer.h"
+#include "graphics/renderer_setup.h"
 #include "graphics/shader_record.h"
 
 namespace shader_test {
@@ -48,7 +49,7 @@ void ShaderTest::SetUp() {
     BX_FileSystem_AddSearchPath("res://", false);
     g_test = this;
     BXI_SetShaderErrorBox(ScriptedBox);
-    BXI_SetBatchRenderer(&renderer_);
+    BXI_GetRendererState().renderer = &renderer_;  // bound, as the renderer set-up binds it
 }
 
 void ShaderTest::TearDown() {
@@ -60,7 +61,7 @@ void ShaderTest::TearDown() {
         if (table[i].name) BXI_FreeShaderRecord(&table[i]);
     }
     EXPECT_EQ(renderer_.live_programs(), 0);
-    BXI_SetBatchRenderer(nullptr);
+    BXI_GetRendererState() = RendererState{};
     BXI_SetShaderErrorBox(nullptr);
     g_test = nullptr;
     BXI_FreeAllDatabases();
