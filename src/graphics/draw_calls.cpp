@@ -82,20 +82,6 @@ uint32_t SwapRedBlue(uint32_t color) {
 
 }  // namespace
 
-uint8_t BXI_ColorByteFromFloat(float component) {
-    const float scaled = component * 255.0f;
-    if (std::isnan(scaled)) return 0;
-    int32_t value;
-    if (scaled >= 2147483647.0f) {
-        value = INT32_MAX;
-    } else if (scaled <= -2147483648.0f) {
-        value = INT32_MIN;
-    } else {
-        value = static_cast<int32_t>(scaled);
-    }
-    return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu);
-}
-
 uint32_t BXI_PackVertexColor(float r, float g, float b, float a, int color_order) {
     const uint32_t rb = BXI_ColorByteFromFloat(r), gb = BXI_ColorByteFromFloat(g), bb = BXI_ColorByteFromFloat(b),
                    ab = BXI_ColorByteFromFloat(a);

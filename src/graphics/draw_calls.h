@@ -11,6 +11,8 @@
 // - Caller vertices carry their colour as the value 0xAARRGGBB.
 #pragma once
 
+#include "graphics/graphics_state.h"  // BXI_ColorByteFromFloat
+
 #include <cstdint>
 
 #include "braxo/braxo.h"
@@ -18,7 +20,6 @@
 // A colour byte of a float component: truncate(component x 255) taken through a 32-bit
 // integer, keeping its low byte (so 1.5 gives 0x7F, -0.5 gives 0x81); not-a-number gives 0 and
 // values beyond the 32-bit range saturate before the byte is taken.
-uint8_t BXI_ColorByteFromFloat(float component);
 // Packs r, g, b, a into the renderer's vertex colour order: 1 B,G,R,A (the value 0xAARRGGBB),
 // 0 R,G,B,A.
 uint32_t BXI_PackVertexColor(float r, float g, float b, float a, int color_order);
