@@ -9,6 +9,7 @@
 #include "base/threading/thread_context.h"
 #include "base/threading/threads.h"
 #include "core/api/api_hooks.h"
+#include "core/api/root_services.h"
 #include "core/engine_state.h"
 #include "core/lifecycle/lifecycle.h"
 #include "platform/popup.h"
