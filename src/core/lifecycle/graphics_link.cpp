@@ -117,12 +117,31 @@ void ResetAfterReinitialize() {
     }
 }
 
+// The batch renderer draws through the renderer that initialisation brought up, and gives up
+// its buffers and built-in shaders when the renderer goes.
+void InitializeBatch() {
+    BXI_SetBatchRenderer(BXI_GetRenderer());
+    BXI_InitializeBatchRenderer();
+}
+void FreeBatch() {
+    BXI_FreeBatchRendererBuffers();
+    BXI_SetBatchRenderer(nullptr);
+}
+
+bool InitializeRenderer() {
+    BXRendererResourceHooks hooks = {};
+    hooks.initialize_batch_renderer = InitializeBatch;
+    hooks.free_batch_renderer = FreeBatch;
+    BXI_SetRendererResourceHooks(&hooks);
+    return BXI_InitializeRenderer();
+}
+
 }  // namespace
 
 const BXGraphicsLink& BXI_GetEngineGraphicsLink() {
     static const BXGraphicsLink link = {BXI_LoadRendererImplementation,
                                         Bound,
-                                        BXI_InitializeRenderer,
+                                        InitializeRenderer,
                                         BXI_ShutdownRenderer,
                                         BXI_ExpandResolutionList,
                                         ModeSupported,
