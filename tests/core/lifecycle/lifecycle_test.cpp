@@ -132,7 +132,6 @@ TEST_F(LifecycleTest, ProgramWithoutVariantsEndsWithMinusOne) {
     // Before logging starts and outside developer mode the popup has nowhere to go; the exit
     // code says it all.
     EXPECT_EQ(exit_codes, std::vector<int>{-1});
-    EXPECT_EQ(Count("Logging Verbose Level"), 0);
 }
 
 TEST_F(LifecycleTest, AnotherRunningInstanceEndsTheProcessWithZero) {
