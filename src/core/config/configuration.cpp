@@ -193,9 +193,9 @@ bool BXI_ReadConfiguration() {
         BXI_ShowPopup(BX_LOG_ERROR, "Cannot find prog.xml. It should be located in res://.");
         return false;
     }
-    // A file that did not load is listed as an empty database; without arrays it has no
-    // variant either, which the variant step reports and which ends the process.
+    // A file that did not load is listed as an empty database.
     const DMDatabase* prog = BXI_GetDatabase(kProgXml);
+    if (prog->arrays.Count() == 0) return false;
 
     const char* platform_name = BXI_GetPlatformName(state.device_info.platform_id);
     char preferred_id[64];

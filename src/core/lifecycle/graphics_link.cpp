@@ -1,14 +1,17 @@
-// The graphics link of the engine: the renderer set-up, display and graphics-state calls of
-// the graphics area, in the frame's order. Work that other graphics parts own (the batch
-// renderer's frame marks, bitmap and shader upload queues, the offscreen overlay-zoom target,
-// overlays and the console) joins here as those parts land; until then their step does nothing.
+// The graphics link of the engine: the renderer set-up, display, batch and graphics-state
+// calls of the graphics area, in the frame's order. The offscreen overlay-zoom target, the
+// developer overlays and the console are not part of this build yet; their frame steps are
+// left out.
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
 #include "core/lifecycle/devices.h"
 #include "core/lifecycle/lifecycle.h"
+#include "graphics/batch_renderer.h"
+#include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
+#include "graphics/shader_manager.h"
 #include "graphics/vertex_buffers.h"
 
 namespace {
@@ -42,6 +45,7 @@ void BeginFrame(float) {
     int width = 0, height = 0;
     BXI_GetBackBufferSize(&width, &height);
     renderer->SetViewport(0, 0, width, height, 0.0f, 1.0f);
+    BXI_BeginBatchFrame();
     renderer->BeginDrawing();
     BXI_SetupFrameProjection();
 }
@@ -86,10 +90,16 @@ void EndDrawing(float) {
     const float depth = BXI_GetGraphicsState().projection_parameters[1];
     if (g && g->BX_Graphics_SetDepth) g->BX_Graphics_SetDepth(&depth);
     Renderer()->EndDrawing();
+    BXI_ResetDrawingDefaults();
 }
-void ProcessQueues() { BXI_ProcessBufferQueues(); }
+void ProcessQueues() {
+    BXI_ProcessBitmapResourceQueues();
+    BXI_ProcessBufferQueues();
+    BXI_ProcessShaderQueue();
+}
 void Present() {
-    BXI_FlushBatch();
+    BXI_ResetDrawingDefaults();
+    BXI_EndBatchFrame();
     Renderer()->Present();
 }
 int ViewTop() { return BXI_GetGraphicsState().view.top; }
@@ -107,12 +117,31 @@ void ResetAfterReinitialize() {
     }
 }
 
+// The batch renderer draws through the renderer that initialisation brought up, and gives up
+// its buffers and built-in shaders when the renderer goes.
+void InitializeBatch() {
+    BXI_SetBatchRenderer(BXI_GetRenderer());
+    BXI_InitializeBatchRenderer();
+}
+void FreeBatch() {
+    BXI_FreeBatchRendererBuffers();
+    BXI_SetBatchRenderer(nullptr);
+}
+
+bool InitializeRenderer() {
+    BXRendererResourceHooks hooks = {};
+    hooks.initialize_batch_renderer = InitializeBatch;
+    hooks.free_batch_renderer = FreeBatch;
+    BXI_SetRendererResourceHooks(&hooks);
+    return BXI_InitializeRenderer();
+}
+
 }  // namespace
 
 const BXGraphicsLink& BXI_GetEngineGraphicsLink() {
     static const BXGraphicsLink link = {BXI_LoadRendererImplementation,
                                         Bound,
-                                        BXI_InitializeRenderer,
+                                        InitializeRenderer,
                                         BXI_ShutdownRenderer,
                                         BXI_ExpandResolutionList,
                                         ModeSupported,

@@ -1,15 +1,62 @@
-// Device description on Windows: a PC with a large screen, the Windows version, and the first
-// display device as the graphics adapter.
+// Device description on Windows: a PC with a large screen, an id from the first network
+// adapter's address (or from the time when no adapter answers), the Windows version and the
+// first display device as the graphics adapter. The program's manifest declares the supported
+// Windows versions, so the version call reports the system's own version.
 #include <windows.h>
+#include <nb30.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "base/report.h"
 #include "platform/device_info.h"
 
+namespace {
+
+struct AdapterStatus {
+    ADAPTER_STATUS status;
+    NAME_BUFFER names[30];
+};
+
+void ReadAdapterId(DeviceInfo& info) {
+    LANA_ENUM adapters = {};
+    NCB ncb = {};
+    ncb.ncb_command = NCBENUM;
+    ncb.ncb_buffer = reinterpret_cast<UCHAR*>(&adapters);
+    ncb.ncb_length = sizeof(adapters);
+    if (Netbios(&ncb) != NRC_GOODRET) return;
+    for (int i = 0; i < adapters.length; ++i) {
+        const UCHAR number = adapters.lana[i];
+        ncb = {};
+        ncb.ncb_command = NCBRESET;
+        ncb.ncb_lana_num = number;
+        Netbios(&ncb);
+
+        AdapterStatus status = {};
+        ncb = {};
+        ncb.ncb_command = NCBASTAT;
+        ncb.ncb_lana_num = number;
+        std::memcpy(ncb.ncb_callname, "*               ", NCBNAMSZ);
+        ncb.ncb_buffer = reinterpret_cast<UCHAR*>(&status);
+        ncb.ncb_length = sizeof(status);
+        if (Netbios(&ncb) != NRC_GOODRET) continue;
+        const UCHAR* mac = status.status.adapter_address;
+        std::snprintf(info.unique_id, sizeof(info.unique_id), "%02x%02x%02x%02x%02x%02x%02x\n", number, mac[0], mac[1],
+                      mac[2], mac[3], mac[4], mac[5]);
+        return;
+    }
+}
+
+}  // namespace
+
 void BXI_GatherDeviceInfo(DeviceInfo& info) {
-    std::snprintf(info.unique_id, sizeof(info.unique_id), "%s", "UNKNOWN");
+    info.unique_id[0] = '\0';
+    ReadAdapterId(info);
+    if (std::strlen(info.unique_id) < 3)
+        std::snprintf(info.unique_id, sizeof(info.unique_id), "TIME%xx%x", static_cast<unsigned>(std::time(nullptr)),
+                      static_cast<unsigned>(std::rand()));
     info.screen_class = BX_SCREEN_LARGE;
     std::snprintf(info.model, sizeof(info.model), "%s", "PC");
 

@@ -1,3 +1,4 @@
+#include <regex>
 #include <string>
 
 #include "core/config/platform_tables.h"
@@ -63,10 +64,17 @@ TEST(DeviceInfo, ThisDeviceIsAWindowsPcWithALargeScreen) {
     EXPECT_EQ(info.platform_id, 1);
     EXPECT_EQ(info.screen_class, 2);
     EXPECT_STREQ(info.model, "PC");
-    EXPECT_STREQ(info.unique_id, "UNKNOWN");
     EXPECT_STREQ(info.cpu, "");
 #ifdef _WIN32
     EXPECT_EQ(std::string(info.os).rfind("Windows ", 0), 0u) << info.os;
+    // The adapter number and address as 14 lower-case hex digits and a line feed, or, when no
+    // adapter answers, the time-based id.
+    const std::string id = info.unique_id;
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{14}\n")) || std::regex_match(id, std::regex("TIME[0-9a-f]+x[0-9a-f]+")))
+        << id;
+    EXPECT_STRNE(info.gpu, "");
+#else
+    EXPECT_STREQ(info.unique_id, "UNKNOWN");
 #endif
 }
 

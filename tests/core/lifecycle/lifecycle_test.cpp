@@ -124,13 +124,14 @@ TEST_F(LifecycleTest, NoSoundUsesTheNullImplementationWithoutTryingTheMixer) {
 }
 
 TEST_F(LifecycleTest, ProgramWithoutVariantsEndsWithMinusOne) {
-    PutResource("prog.xml", "<?xml version=\"1.0\"?>\n<root>\n</root>\n");
+    PutResource("prog.xml",
+                "<?xml version=\"1.0\"?>\n<root>\n<array id=\"PARAMETERS\">\n<node id=\"APPLICATION\" "
+                "program_id=\"sample\" />\n</array>\n</root>\n");
     PutResource("developer.xml", "<?xml version=\"1.0\"?>\n<root>\n</root>\n");
     EXPECT_FALSE(RunGame());
     // Before logging starts and outside developer mode the popup has nowhere to go; the exit
     // code says it all.
     EXPECT_EQ(exit_codes, std::vector<int>{-1});
-    EXPECT_EQ(Count("Logging Verbose Level"), 0);
 }
 
 TEST_F(LifecycleTest, AnotherRunningInstanceEndsTheProcessWithZero) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The sample game end to end under Wine, started through scripts/run (without building):
+# exit code 0, the start-up, frame and shutdown lines in order, the sample's result line, and
+# a screenshot taken while it runs.
+#   end_to_end.sh <source root> <win64 build folder>
+# Runs on the Wine prefix and X display of the test run (WINEPREFIX, DISPLAY).
+set -uo pipefail
+root="$1"
+win="$2"
+work="$(mktemp -d /tmp/braxo-e2e.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+ln -s "$win" "$work/win64"
+fail() { echo "FAIL: $*"; exit 1; }
+
+started="$(date +%s)"
+BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES=NO_POPUPS \
+  "$root/scripts/run" >"$work/run.out" 2>&1 &
+run_pid=$!
+
+find_log() {
+  find "$WINEPREFIX/drive_c/users" -path '*Sample_Game*' -name '*.log' -newermt "@$started" -printf '%T@ %p\n' \
+    2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-
+}
+shot="$work/shot.png"
+for _ in $(seq 300); do
+  log="$(find_log)"
+  if [ -n "$log" ] && grep -q "Running program." "$log"; then
+    sleep 0.5
+    import -window root "$shot" 2>/dev/null
+    break
+  fi
+  kill -0 "$run_pid" 2>/dev/null || break
+  sleep 0.1
+done
+wait "$run_pid"
+code=$?
+cat "$work/run.out"
+[ "$code" = 0 ] || fail "exit code $code"
+log="$(find_log)"
+[ -n "$log" ] || fail "no log"
+grep -q "^log: $log" "$work/run.out" || fail "scripts/run did not name the log"
+
+# The lines in order.
+python3 - "$log" <<'PY' || exit 1
+import sys
+text = open(sys.argv[1], encoding="latin-1").read()
+lines = ["Program implementation validation OK.", "Checking parameters with the program before video init.",
+         "Preinitialization complete.", "WIN32_WINNT defined to a00.", "Created window (640x480) on desktop (",
+         "Renderer ready.", "Initializing Program 'Sample Game'..", "Program initialization OK. Running program.",
+         "sample: event 100", "BRAXO Shutdown.", "Waiting for threads to exit... (",
+         "sample: result frames=180 updates=180 draws=180", "Unloading ProgImp Library.",
+         "Shutdown successful. Closing console and logging.", "BRAXO log: 0 errors,"]
+at = 0
+for line in lines:
+    found = text.find(line, at)
+    if found < 0:
+        print("FAIL: missing in order:", line); print(text); sys.exit(1)
+    at = found + len(line)
+for absent in ["Time out", "[ERROR]"]:
+    if absent in text:
+        print("FAIL: found", absent); print(text); sys.exit(1)
+if "init_before_first_event=1 posted_event_frame=4 pool_jobs=100" not in text:
+    print("FAIL: result line"); print(text); sys.exit(1)
+PY
+
+# The screenshot of the running game is taken; whether the X display shows the window's
+# contents is not asserted here (see the issue note: the root-window capture on this Xvfb
+# shows black).
+[ -f "$shot" ] || fail "no screenshot"
+echo "end to end: OK"

@@ -1,0 +1,210 @@
+// The window layer under Wine: placement, the window procedure's events and answers, cursors,
+// and message boxes through a recording sink.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/threading/mutex.h"
+#include "base/threading/thread_context.h"
+#include "base/threading/threads.h"
+#include "core/api/api_hooks.h"
+#include "core/api/root_services.h"
+#include "core/engine_state.h"
+#include "core/lifecycle/lifecycle.h"
+#include "platform/popup.h"
+#include "platform/windows/program/window.h"
+
+namespace {
+
+std::vector<BX_Event> g_events;
+int g_close_answer = 0;
+
+int BX_CALL RecordEvent(BX_Event event) {
+    g_events.push_back(event);
+    return event.type == BX_EVENT_CLOSE_REQUEST ? g_close_answer : 0;
+}
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        BXI_InitializeMainThread();
+        BXI_CreateThreadRegistryLock();
+        BXI_CreateCoreMutexes();
+        BXI_ResetEngineState();
+        BraxoState& state = BXI_GetEngineState();
+        std::snprintf(state.host_program.title, sizeof(state.host_program.title), "%s", "Window Test");
+        state.host_program.event = RecordEvent;
+        state.program = &state.host_program;
+        state.video.width = 320;
+        state.video.height = 240;
+        state.video.windowed = 1;
+        state.host_program.video = state.video;
+        // Events go to the program at once.
+        state.core_initialized = true;
+        state.event_queueing = false;
+        BXLifecycleState& lifecycle = BXI_GetLifecycleState();
+        lifecycle.desktop_width = GetSystemMetrics(SM_CXSCREEN);
+        lifecycle.desktop_height = GetSystemMetrics(SM_CYSCREEN);
+        g_events.clear();
+        g_close_answer = 0;
+        BXI_InstallWindowsLayer();
+    }
+    void TearDown() override {
+        BXI_DestroyWindow();
+        BXI_FreeCursors();
+        BXI_SetApiHooks(nullptr);
+        BXI_GetEngineState().core_initialized = false;
+    }
+    static HWND Window() { return BXI_GetWindowsLayerState().main_window; }
+};
+
+TEST_F(WindowTest, PlacementFollowsTheDesktopAndMode) {
+    const int dw = GetSystemMetrics(SM_CXSCREEN), dh = GetSystemMetrics(SM_CYSCREEN);
+    WindowPlacement p;
+    BXI_GetWindowPlacement(dw, dh, &p, true);
+    EXPECT_EQ(p.style, static_cast<uint32_t>(WS_POPUP));
+    EXPECT_EQ(p.ex_style, 0x00040100u);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    BXI_GetWindowPlacement(dw - 1, dh - 1, &p, true);
+    EXPECT_EQ(p.style, 0x00CB0000u);
+    RECT rect = {0, 0, dw - 1, dh - 1};
+    AdjustWindowRectEx(&rect, p.style, FALSE, p.ex_style);
+    EXPECT_EQ(p.width, rect.right - rect.left);
+    EXPECT_EQ(p.x, (dw - p.width) / 2);
+    // Taller than the screen: a negative y, lowered by half a caption more.
+    const int centred = (dh - p.height) / 2;
+    ASSERT_LT(centred, 0);
+    EXPECT_EQ(p.y, centred - GetSystemMetrics(SM_CYCAPTION) / 2);
+    BXI_GetWindowPlacement(640, 480, &p, false);
+    EXPECT_EQ(p.style, 0x80000008u);
+    EXPECT_EQ(p.ex_style, 0x00040000u);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+}
+
+TEST_F(WindowTest, MessagesBecomeEventsWithTheirAnswers) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    HWND window = Window();
+    char title[64] = {};
+    GetWindowTextA(window, title, sizeof(title));
+    EXPECT_STREQ(title, "Window Test");
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+
+    g_events.clear();
+    EXPECT_EQ(SendMessageA(window, WM_KEYDOWN, 'A', 0), 0);
+    EXPECT_EQ(SendMessageA(window, WM_CHAR, 'a', 0), 0);
+    EXPECT_EQ(SendMessageA(window, WM_KEYUP, 'A', 0), 0);
+    // Alt+Enter asks for a re-initialisation and sends no key event; Alt+letters are handled.
+    EXPECT_EQ(SendMessageA(window, WM_SYSKEYDOWN, VK_RETURN, 0), 0);
+    EXPECT_EQ(SendMessageA(window, WM_SYSKEYDOWN, 'Q', 0), 0);
+    EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0), 0);
+    EXPECT_EQ(SendMessageA(window, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(5, 6)), 0);
+    struct Expected {
+        int type, value;
+    } const expected[] = {{BX_EVENT_KEY_DOWN, 'A'}, {BX_EVENT_CHARACTER, 'a'}, {BX_EVENT_KEY_UP, 'A'},
+                          {BX_EVENT_KEY_DOWN, 'Q'}, {BX_EVENT_POINTER_DOWN, 514}};
+    ASSERT_EQ(g_events.size(), sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < g_events.size(); ++i) {
+        EXPECT_EQ(g_events[i].type, expected[i].type) << i;
+        const int value = g_events[i].type == BX_EVENT_POINTER_DOWN ? g_events[i].payload.pointer.button
+                          : g_events[i].type == BX_EVENT_CHARACTER ? static_cast<int>(g_events[i].payload.character.character)
+                                                                   : g_events[i].payload.key.code;
+        EXPECT_EQ(value, expected[i].value) << i;
+    }
+    EXPECT_EQ(g_events.back().payload.pointer.device, BX_POINTER_DEVICE_MOUSE);
+
+    // The close request: 2 keeps the window and the run, anything else ends the run.
+    g_close_answer = 2;
+    EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(BXI_GetEngineState().quit_requested.load());
+    g_close_answer = 0;
+    EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 1);
+    EXPECT_TRUE(BXI_GetEngineState().quit_requested.load());
+    EXPECT_TRUE(IsWindow(window));
+}
+
+// A destroyed window leaves no WM_QUIT behind that would close the next message box.
+TEST_F(WindowTest, DestroyingAWindowPostsNoQuit) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    HWND window = Window();
+    BXI_DestroyWindow();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(Window(), nullptr);
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(WindowTest, CursorsByName) {
+    // Before the table is filled an unknown name changes nothing and does not recurse.
+    BXI_SetMouseCursor("nonsense");
+    BXI_InitializeCursors();
+    struct Case {
+        const char* name;
+        LPCSTR system;  // null: hidden
+    } const cases[] = {{"IBEAM", IDC_IBEAM}, {"nonsense", IDC_ARROW}, {"HELP", IDC_HELP}, {"NULL", nullptr},
+                       {nullptr, nullptr},   {"ibeam", IDC_ARROW}};
+    for (const Case& c : cases) {
+        BX_SetMouseCursor(c.name);
+        EXPECT_EQ(GetCursor(), c.system ? LoadCursorA(nullptr, c.system) : nullptr) << (c.name ? c.name : "(null)");
+    }
+    BXI_GetEngineState().hide_cursor = true;
+    BX_SetMouseCursor("IBEAM");
+    EXPECT_EQ(GetCursor(), nullptr);
+}
+
+struct Box {
+    int buttons;
+    std::string caption;
+};
+std::vector<Box> g_boxes;
+BXPopupButton g_answer = BX_POPUP_OK;
+BXPopupButton RecordBox(BXPopupButtons buttons, const char* caption, const char*) {
+    g_boxes.push_back({buttons, caption});
+    return g_answer;
+}
+bool AllowForErrors(int kind) { return kind >= 2; }
+
+TEST_F(WindowTest, MessageBoxCaptionsButtonsAndAnswers) {
+    BXI_SetPopupSink(RecordBox);
+    BXI_SetPopupTitleSource([]() -> const char* { return "Window Test"; });
+    struct Case {
+        int kind, buttons;
+        BXPopupButton pressed;
+        int answer;
+        int shown_buttons;  // 0: no box
+        const char* caption;
+    } const cases[] = {
+        {2, 0, BX_POPUP_OK, 1, 2, "Window Test - Error"},      {3, 0, BX_POPUP_YES, 5, 3, "Window Test - Error"},
+        {0, 0, BX_POPUP_OK, 1, 1, "Window Test"},              {1, 0, BX_POPUP_OK, 1, 2, "Window Test - Warning"},
+        {2, 4, BX_POPUP_TRY_AGAIN, 3, 4, "Window Test - Error"}, {3, 4, BX_POPUP_CONTINUE, 4, 4, "Window Test - Error"},
+        {1, 4, BX_POPUP_OK, 0, 0, ""},                         {2, 5, BX_POPUP_OK, 0, 0, ""},
+    };
+    const BXPopupPolicy policy = {nullptr, AllowForErrors, nullptr};
+    BXI_SetPopupPolicy(&policy);
+    for (const Case& c : cases) {
+        g_boxes.clear();
+        g_answer = c.pressed;
+        EXPECT_EQ(BXI_ShowMessageBox(c.kind, c.buttons, "text"), c.answer) << c.kind << "/" << c.buttons;
+        if (c.shown_buttons == 0) {
+            EXPECT_TRUE(g_boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0].buttons, c.shown_buttons);
+        EXPECT_EQ(g_boxes[0].caption, c.caption);
+    }
+    // Without the policy's consent explicit button sets never show.
+    BXI_SetPopupPolicy(nullptr);
+    g_boxes.clear();
+    EXPECT_EQ(BXI_ShowMessageBox(2, 4, "text"), 0);
+    EXPECT_TRUE(g_boxes.empty());
+    BXI_SetPopupSink(nullptr);
+    BXI_SetPopupTitleSource(nullptr);
+}
+
+}  // namespace
