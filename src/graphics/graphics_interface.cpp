@@ -3,12 +3,10 @@
 #include <cstring>
 
 #include "graphics/batch_renderer.h"
-#include "graphics/bitmap_manager.h"
 #include "graphics/draw_calls.h"
 #include "graphics/graphics_state.h"
 #include "graphics/shader_manager.h"
 #include "graphics/renderer_setup.h"
-#include "graphics/shader_constants.h"
 #include "graphics/vertex_buffers.h"
 
 void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
@@ -91,13 +89,13 @@ void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
     t->BX_Graphics_UnlockIndexBuffer = BX_Graphics_UnlockIndexBuffer;
     t->BX_Graphics_UnlockVertexBuffer = BX_Graphics_UnlockVertexBuffer;
 
-    // Drawing, shaders and constants, bitmaps.
+    // Drawing and shaders (the batch renderer's module).
     t->BX_Graphics_ClearDepth = BX_Graphics_ClearDepth;
     t->BX_Graphics_ClearScreen = BX_Graphics_ClearScreen;
     t->BX_Graphics_ClearScreenWithAlpha = BX_Graphics_ClearScreenWithAlpha;
     t->BX_Graphics_DrawBitmap = BX_Graphics_DrawBitmap;
-    t->BX_Graphics_DrawBitmapLine = BX_Graphics_DrawBitmapLine;
     t->BX_Graphics_DrawBitmapQuad = BX_Graphics_DrawBitmapQuad;
+    t->BX_Graphics_DrawBitmapLine = BX_Graphics_DrawBitmapLine;
     t->BX_Graphics_DrawBitmapRotated = BX_Graphics_DrawBitmapRotated;
     t->BX_Graphics_DrawLine = BX_Graphics_DrawLine;
     t->BX_Graphics_DrawLineVertices = BX_Graphics_DrawLineVertices;
@@ -120,5 +118,4 @@ void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
     t->BX_Graphics_SetShaderPixelConstant = BX_Graphics_SetShaderPixelConstant;
     t->BX_Graphics_SetShaderVertexConstant = BX_Graphics_SetShaderVertexConstant;
     t->BX_Graphics_ShaderHasTag = BX_Graphics_ShaderHasTag;
-    BXI_FillBitmapInterface(t);
 }

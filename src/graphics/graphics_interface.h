@@ -4,7 +4,7 @@
 // - Slots 101 and 102 follow the renderer's vertex colour order: the R, G, B, A setters with a
 //   bound renderer that answers 0, the B, G, R, A setters otherwise (also before a renderer is
 //   bound). The second filling after the renderer is bound sets them right.
-// - Slots of areas that do not exist yet (fonts and text) stay null.
+// - Slots of areas that do not install their functions yet stay null.
 #pragma once
 
 #include "braxo/braxo.h"

@@ -9,9 +9,7 @@
 #include "base/util/maths.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
-#include "graphics/batch_renderer.h"
 #include "graphics/display.h"
-#include "graphics/draw_calls.h"
 #include "graphics/render_target.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/shader_record.h"
@@ -21,9 +19,10 @@ namespace {
 
 GraphicsState g_state;
 
+void NoFlush() {}
+void NoSetTexture(int, BitmapRecord*) {}
 void NoRelease(const RenderTargetSet*) {}
-const BXBatchHooks kBatchDefaults = {BXI_FlushBatchRenderer, BXI_BatchBindTexture, NoRelease};
-BXBatchHooks g_batch = kBatchDefaults;
+BXBatchHooks g_batch = {NoFlush, NoSetTexture, NoRelease};
 
 RendererImplementation* ReadyRenderer() { return BXI_IsRendererReady() ? BXI_GetRenderer() : nullptr; }
 
@@ -55,10 +54,13 @@ void RecomputeWorldView() {
     s.world_view_valid = true;
 }
 
+void UpdateQuadColor() {
+    for (BX_BatchVertex& v : g_state.quad_template) v.color = g_state.packed_color;
+}
+
 void RepackColor(int order) {
-    const float* c = g_state.color;
-    g_state.packed_color = BXI_PackVertexColor(c[0], c[1], c[2], c[3], order);
-    BXI_SetQuadTemplateColor(g_state.packed_color);
+    g_state.packed_color = BXI_PackVertexColor(g_state.color, order);
+    UpdateQuadColor();
 }
 
 // Texture size of the bound set's first colour target, else the back buffer's.
@@ -124,13 +126,14 @@ void BXI_ResetGraphicsState() {
         }
     }
     s.batch_state_changed = true;
-    BXI_SetQuadTemplateDepth(s.depth);
+    memset(s.quad_template, 0, sizeof s.quad_template);
+    for (BX_BatchVertex& v : s.quad_template) v.z = s.depth;
     RepackColor(BXI_GetVertexColorOrderInUse());
 }
 
 void BXI_SetBatchHooks(const BXBatchHooks* hooks) {
     if (!hooks) {
-        g_batch = kBatchDefaults;
+        g_batch = {NoFlush, NoSetTexture, NoRelease};
         return;
     }
     if (hooks->flush) g_batch.flush = hooks->flush;
@@ -140,11 +143,30 @@ void BXI_SetBatchHooks(const BXBatchHooks* hooks) {
 
 void BXI_FlushBatch() { g_batch.flush(); }
 
+uint8_t BXI_ColorByteFromFloat(float value) {
+    float scaled = value * 255.0f;
+    if (std::isnan(scaled)) return 0;
+    // Beyond int32 the truncation is undefined; such values keep the low byte of the limit.
+    if (scaled >= 2147483647.0f) return 0xFF;
+    if (scaled <= -2147483648.0f) return 0;
+    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(scaled)) & 0xFFu);
+}
+
 int BXI_TruncateToIntSafe(float value) {
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0f) return INT32_MAX;
     if (value <= -2147483648.0f) return INT32_MIN;
     return static_cast<int>(value);
+}
+
+uint32_t BXI_PackVertexColor(const float rgba[4], int order) {
+    uint32_t r = BXI_ColorByteFromFloat(rgba[0]);
+    uint32_t g = BXI_ColorByteFromFloat(rgba[1]);
+    uint32_t b = BXI_ColorByteFromFloat(rgba[2]);
+    uint32_t a = BXI_ColorByteFromFloat(rgba[3]);
+    // Memory order B, G, R, A is the little-endian value 0xAARRGGBB.
+    if (order == 0) return r | (g << 8) | (b << 16) | (a << 24);
+    return b | (g << 8) | (r << 16) | (a << 24);
 }
 
 int BXI_GetVertexColorOrderInUse() {
@@ -276,13 +298,12 @@ void BX_CALL BX_Graphics_SetColorWithAlphaRGBA(const float* rgba) { SetRgba(rgba
 void BX_CALL BX_Graphics_SetDepth(const float* depth) {
     if (!depth) return;
     g_state.depth = *depth;
-    BXI_SetQuadTemplateDepth(*depth);
+    for (BX_BatchVertex& v : g_state.quad_template) v.z = *depth;
 }
 
 void BX_CALL BX_Graphics_SetBlendMode(int mode) {
     if (mode != g_state.blend_mode) g_state.batch_state_changed = true;
     g_state.blend_mode = mode;
-    BXI_SetBatchBlendMode(mode);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -506,7 +527,6 @@ void BX_CALL BX_Graphics_SetTextureAddressMode(int unit, int u, int v, int w) {
     a[0] = u;
     a[1] = v;
     a[2] = w;
-    BXI_SetBatchTextureAddressMode(unit, u, v, w);
 }
 
 void BX_CALL BX_Graphics_SetTextureFilter(int unit, int magnification, int minification, int mip) {
@@ -517,7 +537,6 @@ void BX_CALL BX_Graphics_SetTextureFilter(int unit, int magnification, int minif
     f[0] = magnification;
     f[1] = minification;
     f[2] = mip;
-    BXI_SetBatchTextureFilter(unit, magnification, minification, mip);
 }
 
 void BX_CALL BX_Graphics_SetTexture(int unit, BitmapRecord* bitmap) {
@@ -662,14 +681,12 @@ void BXI_SetRenderTargets(const RenderTargetSet* targets) {
     if (g_state.targets_unbound) {
         BXI_FlushBatch();
         g_state.targets_unbound = false;
-        BXI_SetBatchRenderTargetState(false, false);
     }
     for (int i = 0; i < 4; ++i) {
         const BitmapRecord* c = targets->color[i];
         if (c && !c->hardware.loaded) {
             BXI_FlushBatch();
             g_state.targets_unbound = true;
-            BXI_SetBatchRenderTargetState(true, false);
             return;
         }
     }
@@ -687,7 +704,6 @@ void BXI_SetRenderTargets(const RenderTargetSet* targets) {
         r->SetViewport(0, 0, w, h, 0.0f, 1.0f);
     }
     g_state.bound_targets = *targets;
-    BXI_SetBatchRenderTargetState(false, targets->color[0] != nullptr && targets->depth == nullptr);
 }
 
 void BXI_PushBaseRenderTarget() {

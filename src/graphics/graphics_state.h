@@ -5,10 +5,9 @@
 // Rules:
 // - One process-wide state, used from the main thread only; nothing here is locked.
 // - Every change to what the next draw uses flushes the batch renderer first, so what was
-//   collected earlier is drawn with the state it was collected under. The flush and the
-//   texture binding go through hooks (BXI_SetBatchHooks) that default to the batch renderer's
-//   own functions; requested blend and sampler state is handed to the batch renderer too.
-// - The packed colour and the depth are written into the drawing calls' quad template.
+//   collected earlier is drawn with the state it was collected under. The batch renderer
+//   installs its flush and binding functions as hooks (BXI_SetBatchHooks); until it does,
+//   there is nothing collected and the hooks do nothing.
 // - Misuse (stack overflow or underflow, unsupported states) shows a popup and leaves the state
 //   as it was. Calls that need the device do nothing while the renderer is not ready.
 // - Colour bytes come from floats without undefined behaviour: truncated through int32 with the
@@ -60,6 +59,7 @@ struct GraphicsState {
     int32_t texture_filter[BX_TEXTURE_UNITS][3];   // magnification, minification, mip
     int32_t texture_address[BX_TEXTURE_UNITS][3];  // u, v, w
     bool batch_state_changed = true;
+    BX_BatchVertex quad_template[4];               // top-left, top-right, bottom-left, bottom-right
 };
 
 GraphicsState& BXI_GetGraphicsState();
@@ -76,11 +76,14 @@ struct BXBatchHooks {
     // Before new colour targets are bound: units that hold one of them let go of it.
     void (*release_target_textures)(const RenderTargetSet* targets);
 };
-// Installs the non-null hooks (copied); null restores the batch renderer's functions.
+// Installs the non-null hooks (copied); null restores the do-nothing defaults.
 void BXI_SetBatchHooks(const BXBatchHooks* hooks);
 void BXI_FlushBatch();
 
-// Colour bytes: BXI_ColorByteFromFloat and BXI_PackVertexColor of the drawing calls.
+// Colour bytes.
+uint8_t BXI_ColorByteFromFloat(float value);
+// The four bytes B, G, R, A (order 1, the value 0xAARRGGBB) or R, G, B, A (order 0).
+uint32_t BXI_PackVertexColor(const float rgba[4], int order);
 // Truncation of a float to int without undefined behaviour: not-a-number gives 0, values
 // beyond int32 the nearest limit.
 int BXI_TruncateToIntSafe(float value);

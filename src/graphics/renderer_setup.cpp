@@ -6,77 +6,19 @@
 #include "core/api/interface_tables.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"
-#include "graphics/render_target.h"
-#include "graphics/shader_manager.h"
 
 namespace {
 
 RendererState g_renderer;
 BXRendererFactory g_factory = nullptr;
 
+bool TranslationReady() { return true; }
 void Nothing() {}
-
-// Every used bitmap slot loses its GPU data, one busy flag at a time.
-void FreeBitmapGpuData() {
-    for (int i = 0; i < BXI_GetBitmapUsedCount(); ++i) {
-        BitmapRecord* bitmap = BXI_GetBitmapRecord(i);
-        if (!bitmap || !bitmap->name) continue;
-        BXI_LockBitmap(bitmap);
-        BXI_FreeBitmapGPUData(bitmap);
-        BXI_UnlockBitmap(bitmap);
-    }
-}
-
-void FreeBatchRenderer() {
-    BXI_ReleaseBatchRendererResources();
-    BXI_FreeBatchRendererBuffers();
-}
-
-// Recreating bitmaps and the font atlases and glyphs belongs to the bitmap and font managers,
-// which install those steps; the shader and batch steps are the managers' own functions.
-const BXRendererResourceHooks kDefaultResources = {
-    BXI_InitializeShaderTranslation, Nothing,           Nothing, BXI_ReloadShadersAfterRendererInit,
-    Nothing,                         BXI_InitializeBatchRenderer, FreeBitmapGpuData, Nothing,
-    BXI_ReleaseShaderPrograms,       Nothing,           FreeBatchRenderer};
-
-bool IsBoundRenderTarget(const BitmapRecord* bitmap) {
-    const RenderTargetSet& bound = BXI_GetGraphicsState().bound_targets;
-    if (!bitmap) return false;
-    for (BitmapRecord* c : bound.color)
-        if (c == bitmap) return true;
-    return bound.depth == bitmap;
-}
-
-void UnbindRenderTargets() {
-    RenderTargetSet none{};
-    BXI_SetRenderTargets(&none);
-}
-
-void SetUnitZeroFilter(int minification, int magnification, int mip) {
-    BX_Graphics_SetTextureFilter(0, magnification, minification, mip);
-}
-
-int GetUnitZeroFilter() { return BXI_GetGraphicsState().texture_filter[0][1]; }
-
-// The bitmap manager and the batch renderer reach the bound renderer and the graphics state
-// through these.
-void ConnectRenderer(RendererImplementation* renderer) {
-    BXI_SetBatchRenderer(renderer);
-    BXBitmapHostHooks hooks{};
-    hooks.renderer = BXI_GetRenderer;
-    hooks.flush_batch = BXI_FlushBatch;
-    hooks.is_bound_render_target = IsBoundRenderTarget;
-    hooks.unbind_render_targets = UnbindRenderTargets;
-    hooks.set_texture_filter = SetUnitZeroFilter;
-    hooks.get_texture_filter = GetUnitZeroFilter;
-    BXI_SetBitmapHostHooks(&hooks);
-}
-
-BXRendererResourceHooks g_resources = kDefaultResources;
+const BXRendererResourceHooks kNoResources = {TranslationReady, Nothing, Nothing, Nothing, Nothing, Nothing,
+                                              Nothing,          Nothing, Nothing, Nothing, Nothing};
+BXRendererResourceHooks g_resources = kNoResources;
 
 bool SameDisplay(const BX_VideoParameters& a, const BX_VideoParameters& b) {
     return a.width == b.width && a.height == b.height && (a.windowed != 0) == (b.windowed != 0);
@@ -91,7 +33,7 @@ void BXI_SetRendererFactory(BXRendererFactory factory) { g_factory = factory; }
 
 void BXI_SetRendererResourceHooks(const BXRendererResourceHooks* hooks) {
     if (!hooks) {
-        g_resources = kDefaultResources;
+        g_resources = kNoResources;
         return;
     }
 #define BX_TAKE(member) \
@@ -118,7 +60,6 @@ bool BXI_LoadRendererImplementation() {
     g_renderer.renderer = renderer;
     g_renderer.renderer_copy = renderer;
     if (!renderer) return false;
-    ConnectRenderer(renderer);
     // The colour setters of the graphics sub-table follow the renderer's vertex colour order.
     BXI_FillInterfaceTables(BXI_GetInterface());
     return true;
@@ -216,7 +157,6 @@ void BXI_ShutdownRenderer() {
 }
 
 void BXI_DeleteRenderer() {
-    if (g_renderer.renderer) ConnectRenderer(nullptr);
     delete g_renderer.renderer;
     g_renderer.renderer = nullptr;
     g_renderer.renderer_copy = nullptr;

@@ -8,10 +8,8 @@
 //   BXI_SetRendererFactory before start-up; tests hand over a recording renderer.
 // - Everything on the GPU (bitmap and font textures, fallback glyphs, shader programs, the
 //   batch renderer's buffers and built-in shaders) is recreated by initialisation and freed by
-//   shutdown through the resource hooks. They default to the shader manager's, the batch
-//   renderer's and the bitmap manager's functions; recreating bitmaps and the font steps are
-//   installed by their managers, and do nothing until then.
-// - Binding hands the renderer to the batch renderer and the bitmap manager.
+//   shutdown through the resource hooks, which the bitmap, font, shader and batch managers
+//   install. A hook that is not installed has nothing to recreate or free.
 // - All three operations run on the main thread between frames.
 #pragma once
 
@@ -53,7 +51,8 @@ struct BXRendererResourceHooks {
     void (*free_fallback_glyphs)();
     void (*free_batch_renderer)();
 };
-// Installs the non-null hooks (copied); null restores the defaults.
+// Installs the non-null hooks (copied); null restores the defaults (nothing to do; shader
+// translation set-up succeeds).
 void BXI_SetRendererResourceHooks(const BXRendererResourceHooks* hooks);
 
 bool BXI_LoadRendererImplementation();

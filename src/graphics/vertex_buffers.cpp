@@ -7,7 +7,6 @@
 #include "base/threading/mutex.h"
 #include "base/threading/threads.h"
 #include "base/util/array.h"
-#include "graphics/batch_renderer.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/vertex_format.h"
@@ -17,13 +16,8 @@ namespace {
 int64_t g_vertex_memory = 0;
 int64_t g_index_memory = 0;
 
-// The batch renderer draws triangles with its state applied and the pending shader bound.
 bool DefaultPreparation() {
     BXI_FlushBatch();
-    BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
-    BXI_FlushBatch();
-    BXI_ApplyBatchState();
-    BXI_BindPendingShader();
     return !BXI_GetGraphicsState().targets_unbound;
 }
 BXBufferDrawPreparation g_prepare = DefaultPreparation;

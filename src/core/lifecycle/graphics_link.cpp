@@ -10,6 +10,7 @@
 #include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"
+#include "graphics/image/image_loader.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/shader_manager.h"
 #include "graphics/vertex_buffers.h"
@@ -117,23 +118,13 @@ void ResetAfterReinitialize() {
     }
 }
 
-// The batch renderer draws through the renderer that initialisation brought up, and gives up
-// its buffers and built-in shaders when the renderer goes.
-void InitializeBatch() {
-    BXI_SetBatchRenderer(BXI_GetRenderer());
-    BXI_InitializeBatchRenderer();
-}
-void FreeBatch() {
-    BXI_FreeBatchRendererBuffers();
-    BXI_SetBatchRenderer(nullptr);
-}
-
+// The batch renderer, the run-time shaders and the bitmap manager are hooked into renderer
+// set-up and shutdown before the renderer comes up; image loaders then follow its pixel order.
 bool InitializeRenderer() {
-    BXRendererResourceHooks hooks = {};
-    hooks.initialize_batch_renderer = InitializeBatch;
-    hooks.free_batch_renderer = FreeBatch;
-    BXI_SetRendererResourceHooks(&hooks);
-    return BXI_InitializeRenderer();
+    BXI_InstallBatchRendererHooks();
+    if (!BXI_InitializeRenderer()) return false;
+    if (RendererImplementation* renderer = BXI_GetRenderer()) BXI_SetImagePixelOrder(renderer->GetBitmapPixelOrder());
+    return true;
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "core/log/log.h"
 #include "core/program/program_library.h"
 #include "filesystem/file_system_setup.h"
+#include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
+#include "graphics/draw_calls.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
 #include "platform/process.h"
@@ -169,6 +171,8 @@ bool BXI_PreInitialize() {
     BXI_FileSystemState().api_table_set = true;
     BXI_InstallHostHooks();
     BXI_SetResolutionCheck(BXI_CheckResolutionSupport);
+    BXI_SetRectangleDrawer(BX_Graphics_DrawRectangle);
+    BXI_InstallImageManifestHook();
     BXI_InstallLogReportHandlers();
     BXI_InstallPopupReportHandler();
 

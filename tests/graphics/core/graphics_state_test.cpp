@@ -9,7 +9,6 @@
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
 #include "graphics/display.h"
-#include "graphics/draw_calls.h"
 #include "graphics/graphics_interface.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
@@ -68,7 +67,7 @@ TEST_F(GraphicsTable, SlotsOfThisAreaAreFilledAndColourSettersFollowTheRenderer)
     EXPECT_EQ(BXI_GetGraphicsState().packed_color, 0xFF007FFFu);  // bytes FF 7F 00 FF
     BX_Graphics_SetColor(&r, &g, &b);
     EXPECT_EQ(BXI_GetGraphicsState().packed_color, 0xFFFF7F00u);  // bytes 00 7F FF FF
-    EXPECT_EQ(BXI_GetQuadTemplate()[3].color, 0xFFFF7F00u);
+    EXPECT_EQ(BXI_GetGraphicsState().quad_template[3].color, 0xFFFF7F00u);
 }
 
 TEST(ColorBytes, TruncateWithoutUndefinedBehaviour) {
@@ -100,7 +99,7 @@ TEST_F(GraphicsTest, AlphaIsClampedColourIsNot) {
     BX_Graphics_SetColor(nullptr, nullptr, nullptr);                // ignored
     const float depth = 0.25f;
     BX_Graphics_SetDepth(&depth);
-    EXPECT_EQ(BXI_GetQuadTemplate()[2].z, 0.25f);
+    EXPECT_EQ(BXI_GetGraphicsState().quad_template[2].z, 0.25f);
 }
 
 TEST_F(GraphicsTest, TransformStacksHoldThirtyTwo) {

@@ -3,19 +3,11 @@
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
 #include "core/engine_state.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
 
 namespace {
-void Nothing() {}
-bool Succeeds() { return true; }
-// The resource steps of renderer set-up do nothing here: these tests look at the graphics
-// state and buffers alone, without the batch renderer's or the managers' own GPU objects.
-const BXRendererResourceHooks kNoResources = {Succeeds, Nothing, Nothing, Nothing, Nothing, Nothing,
-                                              Nothing,  Nothing, Nothing, Nothing, Nothing};
 RecordingRenderer* g_next = nullptr;
 RendererImplementation* NextRenderer() { return g_next; }
 }  // namespace
@@ -32,9 +24,8 @@ void GraphicsTest::SetUp() {
     BXI_GetRendererState() = RendererState{};
     BXI_ResetDisplayState();
     BXI_ResetGraphicsState();
-    BXI_ResetBatchRendererState();
     BXI_SetBatchHooks(nullptr);
-    BXI_SetRendererResourceHooks(&kNoResources);
+    BXI_SetRendererResourceHooks(nullptr);
     renderer = new RecordingRenderer;
     g_next = renderer;
     BXI_SetRendererFactory(NextRenderer);
@@ -47,9 +38,6 @@ void GraphicsTest::TearDown() {
     BXI_SetRendererFactory(nullptr);
     g_next = nullptr;
     BXI_ResetGraphicsState();
-    BXI_ResetBatchRendererState();
-    BXI_SetRendererResourceHooks(nullptr);
-    BXI_SetBitmapHostHooks(nullptr);
     BXI_ResetEngineState();
     BXI_DestroyNamedMutexes();
     reports.reset();

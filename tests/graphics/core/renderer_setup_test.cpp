@@ -38,7 +38,6 @@ protected:
         GraphicsTest::SetUp();
         g_steps.clear();
         g_translation_ok = true;
-        BXI_SetRendererResourceHooks(nullptr);
         BXRendererResourceHooks hooks = RecordingHooks();
         BXI_SetRendererResourceHooks(&hooks);
     }
@@ -173,30 +172,6 @@ TEST_F(SetupTest, ForcedVariantsAreWindowed) {
     BXI_SetStateString(BXI_GetEngineState().forced_variant, "WINDOWS");
     EXPECT_TRUE(Initialize(1920, 1080, false));
     EXPECT_EQ(Attempts(), std::vector<std::string>{"Initialize(1920x1080 windowed) -> 1"});
-}
-
-}  // namespace
-
-namespace {
-
-// With the managers' own steps: initialisation creates the batch renderer's buffers, white
-// texture and built-in shaders, and shutdown leaves nothing on the device.
-TEST_F(GraphicsTest, ShutdownLeavesNothingOnTheDevice) {
-    BXI_SetRendererResourceHooks(nullptr);
-    ASSERT_TRUE(StartRenderer());
-    EXPECT_GT(renderer->live_vertex_buffers(), 0);
-    EXPECT_GT(renderer->live_index_buffers(), 0);
-    EXPECT_GT(renderer->live_textures(), 0);
-    BXI_ShutdownRenderer();
-    EXPECT_EQ(renderer->live_vertex_buffers(), 0);
-    EXPECT_EQ(renderer->live_index_buffers(), 0);
-    EXPECT_EQ(renderer->live_textures(), 0);
-    EXPECT_EQ(renderer->live_programs(), 0);
-    // A restart brings it all back.
-    ASSERT_TRUE(BXI_InitializeRenderer());
-    EXPECT_GT(renderer->live_vertex_buffers(), 0);
-    BXI_ShutdownRenderer();
-    EXPECT_EQ(renderer->live_textures(), 0);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(BufferTest, RangeDrawsStartAtTheirFirstIndexAndRefuseRangesOutside) {
         renderer->ClearLog();
         BX_Graphics_DrawVertexBufferRange(vb, ib, &c.first, &c.count);
         EXPECT_EQ(renderer->CountCalls("DrawIndexedTriangles"), c.call ? 1 : 0) << c.first << "+" << c.count;
-        if (c.call) EXPECT_GE(renderer->FindCall(c.call), 0);
+        if (c.call) EXPECT_EQ(renderer->FindCall(c.call), 0);
     }
     renderer->ClearLog();
     BX_Graphics_DrawVertexBufferRange(vb, ib, &cases[0].first, &cases[0].count);
@@ -196,7 +196,7 @@ TEST_F(BufferTest, RangeDrawsStartAtTheirFirstIndexAndRefuseRangesOutside) {
     BX_Graphics_DrawVertexBufferRange(vb, ib, nullptr, &cases[0].count);
     renderer->ClearLog();
     BX_Graphics_DrawVertexBuffer(vb, ib);
-    EXPECT_EQ(renderer->CountCalls("DrawIndexedTriangles(4, 3, 0)"), 1);
+    EXPECT_EQ(renderer->Calls(), std::vector<std::string>{"DrawIndexedTriangles(4, 3, 0)"});
 
     // Instanced draws without the feature: the renderer's popup once per call, nothing drawn.
     for (int i = 0; i < 2; ++i) BX_Graphics_DrawVertexBufferInstanced(vb, ib, 5);
@@ -204,14 +204,13 @@ TEST_F(BufferTest, RangeDrawsStartAtTheirFirstIndexAndRefuseRangesOutside) {
     renderer->feature_flags = RENDERER_FEATURE_INSTANCING;
     renderer->ClearLog();
     BX_Graphics_DrawVertexBufferInstanced(vb, ib, 5);
-    EXPECT_EQ(renderer->CountCalls("DrawIndexedTrianglesInstanced(4, 3, 5)"), 1);
-    EXPECT_EQ(renderer->Draws().size(), 1u);
+    EXPECT_EQ(renderer->Calls(), std::vector<std::string>{"DrawIndexedTrianglesInstanced(4, 3, 5)"});
 
     // Targets marked unbound: nothing drawn.
     BXI_GetGraphicsState().targets_unbound = true;
     renderer->ClearLog();
     BX_Graphics_DrawVertexBuffer(vb, ib);
-    EXPECT_EQ(renderer->CountCalls("DrawIndexed"), 0);
+    EXPECT_TRUE(renderer->Calls().empty());
     BXI_GetGraphicsState().targets_unbound = false;
 
     BX_Graphics_FreeVertexBuffer(vb);

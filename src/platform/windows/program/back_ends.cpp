@@ -1,17 +1,27 @@
 // Which back ends braxo-gl.exe runs on: the OpenGL renderer (its export hands the graphics
 // area the renderer object; its WGL context reaches this program's window through its window
-// link). Sound stays the null implementation until the Velvet Mixer joins the build, and there
-// are no game pads until the XInput back end does.
+// link), the Velvet Mixer on DirectSound for sound (the null implementation takes over when it
+// cannot start), and the desktop size for the resolution choice. There are no game pads until
+// the XInput back end joins the build.
 #include "platform/windows/program/back_ends.h"
 
+#include "core/lifecycle/devices.h"
+#include "graphics/display.h"
 #include "graphics/renderer_setup.h"
 #include "platform/windows/program/window.h"
 #include "platform/windows/renderer/opengl/gl_renderer.h"
 #include "platform/windows/renderer/opengl/window_link.h"
+#include "platform/windows/sound/sound_imp_velm.h"
 
 namespace {
 
 HWND MainWindow() { return BXI_GetWindowsLayerState().main_window; }
+void* SoundWindow() { return MainWindow(); }
+
+void DesktopSize(int* width, int* height) {
+    *width = GetSystemMetrics(SM_CXSCREEN);
+    *height = GetSystemMetrics(SM_CYSCREEN);
+}
 
 void Placement(int32_t client_width, int32_t client_height, bool windowed, BXGLWindowPlacement* out) {
     WindowPlacement placement;
@@ -24,4 +34,7 @@ void Placement(int32_t client_width, int32_t client_height, bool windowed, BXGLW
 void BXI_InstallBackEnds() {
     BXI_SetRendererFactory(BRAXO_RendImp_GetInterface);
     BXGL_SetWindowLink(BXGLWindowLink{MainWindow, Placement});
+    BXI_SetSoundBackEndFactory(BXI_CreateSoundImpVELM);
+    BXI_SetSoundWindowSource(SoundWindow);
+    BXI_SetDesktopSizeProvider(DesktopSize);
 }
