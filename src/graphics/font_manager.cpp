@@ -214,10 +214,10 @@ bool BXI_FONTS_LoadFontData(FontRecord* font) { return BXI_ReadFontFile(font); }
 
 bool BX_CALL BX_Graphics_RefreshFont(FontRecord* font) {
     if (!font || !font->name) return false;
-    if (!BXI_FONTS_LoadFontData(font))
-        BXI_Popup(BX_LOG_WARNING, "BX_Graphics_RefreshFont: failed to load font '%s'.", font->name);
+    const bool loaded = BXI_FONTS_LoadFontData(font);
+    if (!loaded) BXI_Popup(BX_LOG_WARNING, "BX_Graphics_RefreshFont: failed to load font '%s'.", font->name);
     BXI_UploadFont(font);
-    return font->atlas.state == BITMAP_STATE_READY;
+    return loaded;
 }
 
 void BX_CALL BX_Graphics_ReleaseFont(FontRecord* font) {
@@ -253,7 +253,8 @@ void BX_CALL BX_Graphics_ReleaseFont(FontRecord* font) {
 void BXI_FreeFontGlyphs(FontRecord* font) {
     for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
         FontGlyph* glyph = &font->glyphs[i];
-        FreeGlyphGPUData(&glyph->bitmap);
+        // Glyphs on the atlas share its texture, which goes with the atlas.
+        if (glyph->bitmap.hardware.texture != font->atlas.hardware.texture) FreeGlyphGPUData(&glyph->bitmap);
         if (glyph->bitmap.reserved1 != kGlyphBorrowedPixels) std::free(glyph->bitmap.pixels);
         std::free(glyph->kerning);
     }

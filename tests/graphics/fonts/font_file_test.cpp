@@ -101,7 +101,7 @@ TEST_F(FontTest, HeaderGivesTheVersionByItsEleventhByte) {
     font->flags |= FONT_FLAG_DISTANCE_FIELD;
     font->distance_field_spread = 3.0f;
     font->distance_field_smoothing = 0.5f;
-    BX_Graphics_RefreshFont(font);
+    EXPECT_TRUE(BX_Graphics_RefreshFont(font));
     EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "failed to load font 'six.mft'"), 0);
     EXPECT_TRUE(font->flags & FONT_FLAG_DISTANCE_FIELD);
     EXPECT_FLOAT_EQ(font->distance_field_spread, 3.0f);
@@ -176,7 +176,7 @@ TEST_F(FontTest, ShortAndInconsistentFilesAreRefusedAndTheFontKeepsItsGlyphs) {
     for (const Case& c : cases) {
         Put(SCHEME_RES, "f.mft", c.bytes);
         recorder_.Clear();
-        BX_Graphics_RefreshFont(font);
+        EXPECT_FALSE(BX_Graphics_RefreshFont(font));
         EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, c.popup), 1) << c.popup;
         EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "BX_Graphics_RefreshFont: failed to load font 'f.mft'."), 1);
         ASSERT_EQ(font->glyph_count, 2) << c.popup;

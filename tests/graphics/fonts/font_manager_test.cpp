@@ -177,4 +177,5 @@ TEST_F(FontTest, AtlasUploadFromAWorkerIsQueuedOnceAndDoneByTheFrame) {
     EXPECT_EQ(renderer_->live_textures(), 1);
     BX_Graphics_ReleaseFont(font);
     EXPECT_EQ(renderer_->live_textures(), 0);
+    EXPECT_EQ(renderer_->CountCalls("FreeBitmap"), 1) << "the glyphs' shared texture is freed once";
 }
