@@ -25,6 +25,7 @@
 #include "filesystem/search_paths.h"
 #include "filesystem/virtual_paths.h"
 #include "graphics/bitmap_manager.h"
+#include "graphics/font_record.h"
 #include "graphics/image/bitmap_packer.h"
 #include "graphics/image/bitmap_sequence_file.h"
 #include "graphics/image/image_loader.h"
@@ -475,7 +476,12 @@ bool BXI_RemoveQueuedBitmapUpload(BitmapRecord* bitmap) {
 
 void BXI_QueueFontUpload(FontRecord* font) {
     BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
-    g_font_queue.Push(font);
+    bool queued = false;
+    for (int i = 0; i < g_font_queue.Count() && !queued; ++i) queued = g_font_queue[i] == font;
+    if (queued)
+        BXI_Print(BX_LOG_WARNING, "Font '%s' already exists in upload queue, not adding twice.", font->name ? font->name : "");
+    else
+        g_font_queue.Push(font);
     BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
 }
 

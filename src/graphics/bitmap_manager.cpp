@@ -15,6 +15,7 @@
 #include "core/engine_state.h"
 #include "filesystem/file_api.h"
 #include "filesystem/virtual_paths.h"
+#include "graphics/font_manager.h"
 #include "graphics/image/bitmap_packer.h"
 #include "graphics/image/bitmap_sequence_file.h"
 #include "graphics/image/image_loader.h"
@@ -33,10 +34,8 @@ void NoTexture(void*) {}
 bool NotBound(const BitmapRecord*) { return false; }
 void KeepFilter(int minification, int, int) { g_filter = minification; }
 int KeptFilter() { return g_filter; }
-void NoFontUpload(FontRecord*) {}
-
 const BXBitmapHostHooks kDefaultHooks = {NoRenderer, Nothing, NoTexture, NotBound, Nothing, KeepFilter, KeptFilter,
-                                         NoFontUpload};
+                                         BXI_ProcessQueuedFontUpload};
 BXBitmapHostHooks g_hooks = kDefaultHooks;
 
 const char* Shown(const char* name) { return name ? name : "NULL"; }

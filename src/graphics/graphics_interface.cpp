@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "graphics/batch_renderer.h"
+#include "graphics/bitmap_manager.h"
 #include "graphics/draw_calls.h"
+#include "graphics/font_manager.h"
 #include "graphics/graphics_state.h"
 #include "graphics/shader_manager.h"
 #include "graphics/renderer_setup.h"
+#include "graphics/text_layout.h"
 #include "graphics/vertex_buffers.h"
 
 void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
@@ -118,4 +121,7 @@ void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
     t->BX_Graphics_SetShaderPixelConstant = BX_Graphics_SetShaderPixelConstant;
     t->BX_Graphics_SetShaderVertexConstant = BX_Graphics_SetShaderVertexConstant;
     t->BX_Graphics_ShaderHasTag = BX_Graphics_ShaderHasTag;
+    BXI_FillBitmapInterface(t);
+    BXI_FillFontInterface(t);
+    BXI_FillTextInterface(t);
 }

@@ -18,6 +18,7 @@
 #include "core/lifecycle/lifecycle.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/file_api.h"
+#include "graphics/font_manager.h"
 #include "graphics/graphics_state.h"
 #include "platform/popup.h"
 
@@ -64,6 +65,7 @@ void InitializeGlobalFont() {
             break;
         }
     if (!name) return;
+    BXI_SetGlobalFontFace(nullptr);
     g_font.Release();
     const uint32_t start = BX_GetMilliseconds();
     FT_Error error = FT_Init_FreeType(&g_font.library);
@@ -97,6 +99,7 @@ void InitializeGlobalFont() {
 }  // namespace
 
 void BXI_ReleaseGlobalFont() {
+    BXI_SetGlobalFontFace(nullptr);
     g_font.Release();
     BXI_GetLifecycleState().global_font_ready = false;
 }
@@ -153,6 +156,7 @@ bool BXI_InitializeCore() {
 
     InitializeGlobalFont();
     lifecycle.global_font_ready = g_font.ready;
+    BXI_SetGlobalFontFace(g_font.ready ? g_font.face : nullptr);
 
     if (state.developer_mode) {
         const DMDatabase* prog = BXI_GetDatabase("res://prog.xml");

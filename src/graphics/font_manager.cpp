@@ -1,0 +1,514 @@
+// The font table, reference counts, glyph lookup and the global fallback font.
+//
+// Rules:
+// - GET_FONT guards the table; the fallback glyph lists and the FreeType face are guarded by
+//   g_global.lock (a leaf lock apart from the bitmap upload it may start).
+// - Freed records keep their metrics but have no glyphs (count 0), so text drawn or measured
+//   with them reads no glyph.
+#include "graphics/font_manager.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "base/report.h"
+#include "base/threading/mutex.h"
+#include "base/util/array.h"
+#include "core/config/features.h"
+#include "core/engine_state.h"
+#include "filesystem/file_api.h"
+#include "graphics/bitmap_manager.h"
+
+struct FontGlyphIndex {
+    std::unordered_map<uint32_t, int32_t> first;  // code point -> index of its first glyph
+};
+
+namespace {
+
+FontRecord g_fonts[BX_MAX_FONTS];
+int g_used = 0;
+
+struct GlobalGlyphList {
+    const FontRecord* font;
+    BXArray<FontGlyph*> glyphs;
+    std::unordered_map<uint32_t, FontGlyph*> by_code_point;
+};
+
+struct GlobalFallbackFont {
+    std::mutex lock;  // the face and the lists: any thread may measure text
+    FT_Face face = nullptr;
+    BXArray<GlobalGlyphList*> lists;
+} g_global;
+
+uint32_t HashName(const char* name) {
+    uint32_t h = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p && *p; ++p) h = h * 37 + *p;
+    return h;
+}
+
+bool PrintCountChanges() { return BXI_HasFeature("PRINT_REFERENCE_COUNT_CHANGES"); }
+
+char* CopyText(const char* text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (copy) {
+        if (n) std::memcpy(copy, text, n);
+        copy[n] = 0;
+    }
+    return copy;
+}
+
+void FreeGlyphGPUData(BitmapRecord* bitmap) {
+    if (bitmap->hardware.loaded && BXI_CanDoTextureWork()) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+}
+
+FontRecord* FindOrCreate(const char* name, bool get) {
+    const char* who = get ? " (GetFont)" : "";
+    const uint32_t hash = name ? HashName(name) : 0;
+    BXI_LockCoreMutex(CORE_MUTEX_GET_FONT);
+    for (int i = 0; name && i < g_used; ++i) {
+        FontRecord* font = &g_fonts[i];
+        if (!font->name || font->name_hash != hash || std::strcmp(font->name, name) != 0) continue;
+        if (name[0] != '!' && !(get && (font->flags & FONT_FLAG_COUNTED_ONCE))) {
+            ++font->reference_count;
+            if (PrintCountChanges())
+                BXI_PrintDebug("'%s' ref count++%s: now %d", font->name, get ? " (GetFont)" : "", font->reference_count);
+        }
+        BXI_UnlockCoreMutex(CORE_MUTEX_GET_FONT);
+        return font;
+    }
+    FontRecord* font = BXI_FONTS_AllocateFont(name);
+    if (!font) {
+        BXI_UnlockCoreMutex(CORE_MUTEX_GET_FONT);
+        return nullptr;
+    }
+    if (PrintCountChanges()) BXI_PrintDebug("'%s' ref count = 1%s", font->name, who);
+    if (get) font->flags |= FONT_FLAG_COUNTED_ONCE;
+    BXI_UnlockCoreMutex(CORE_MUTEX_GET_FONT);
+
+    if (BXI_GetEngineState().developer_mode) {
+        BX_FileInfo info{};
+        if (BX_FileSystem_GetFileInfo(font->name, &info)) font->file_time = static_cast<uint32_t>(info.modification_time);
+    }
+    if (get)
+        BXI_PrintDebug("..caching font '%s'", font->name);
+    else
+        BXI_PrintDebug("..caching font '%s' ", font->name);
+    font->cache_mode = CACHE_GPU_MEMORY;
+    font->glyphs = static_cast<FontGlyph*>(std::calloc(256, sizeof(FontGlyph)));
+    font->glyph_count = font->glyphs ? 256 : 0;
+    if (!BXI_FONTS_LoadFontData(font))
+        BXI_Popup(BX_LOG_WARNING, "BX_Graphics_RefreshFont: failed to load font '%s'.", font->name);
+    BXI_UploadFont(font);
+    return font;
+}
+
+GlobalGlyphList* FindGlobalFontGlyphs(const FontRecord* font, bool create) {
+    for (int i = 0; i < g_global.lists.Count(); ++i)
+        if (g_global.lists[i]->font == font) return g_global.lists[i];
+    if (!create) return nullptr;
+    GlobalGlyphList* list = new GlobalGlyphList();
+    list->font = font;
+    g_global.lists.Push(list);
+    return list;
+}
+
+void FillGlyphBitmap(BitmapRecord* bitmap, int width, int height) {
+    bitmap->width = bitmap->pixel_width = width;
+    bitmap->height = bitmap->pixel_height = height;
+    bitmap->depth = 1;
+    bitmap->mip_levels = 1;
+    bitmap->format = BX_TEXTURE_FORMAT_RGBA8;
+    bitmap->texture_type = BX_TEXTURE_TYPE_2D;
+    bitmap->flags |= BITMAP_FLAG_ALPHA;
+}
+
+// Renders one glyph of the fallback face at pixel size s; g_global.lock is held.
+FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c) {
+    BXI_Print(BX_LOG_INFO, "Adding glyph unicode %u.", c);
+    FT_Face face = g_global.face;
+    double whole = std::floor(s);
+    const FT_UInt size = whole < 1 ? 1u : whole > 65535 ? 65535u : static_cast<FT_UInt>(whole);
+    if (face) {
+        const FT_Error error = FT_Set_Pixel_Sizes(face, 0, size);
+        if (error) BXI_Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Set_Pixel_Sizes error %d", static_cast<int>(error));
+        FT_Set_Transform(face, nullptr, nullptr);
+    }
+    FontGlyph* glyph = static_cast<FontGlyph*>(std::calloc(1, sizeof(FontGlyph)));
+    if (!glyph) return nullptr;
+    glyph->code_point = c;
+    glyph->bitmap.name = CopyText("glyph");
+    glyph->bitmap.reserved0 = 1;
+    glyph->bitmap.cache_mode = CACHE_SYSTEM_MEMORY | CACHE_GPU_MEMORY;  // kept for renderer restarts
+    glyph->bitmap.state = BITMAP_STATE_READY;
+    const FT_Error error = face ? FT_Load_Char(face, c, FT_LOAD_RENDER) : 35;
+    int top = 0;
+    if (error) {
+        BXI_Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Load_Char unicode %u error %d", c, static_cast<int>(error));
+    } else {
+        const FT_Bitmap& coverage = face->glyph->bitmap;
+        BXI_CreateGlyphPixels(coverage.buffer, static_cast<int>(coverage.rows), static_cast<int>(coverage.width),
+                              coverage.pitch, &glyph->bitmap, 0);
+        top = face->glyph->bitmap_top;
+    }
+    const bool wide_stop = c == 0x3002 || c == 0xFF0C;
+    glyph->x_offset = 0;
+    glyph->y_offset = s - static_cast<float>(top);
+    glyph->advance = static_cast<int16_t>(glyph->bitmap.width + 1 + static_cast<int>((wide_stop ? 0.4f : 0.025f) * s));
+    return glyph;
+}
+
+void FreeGlobalGlyph(FontGlyph* glyph) {
+    BXI_RemoveQueuedBitmapUpload(&glyph->bitmap);
+    FreeGlyphGPUData(&glyph->bitmap);
+    std::free(glyph->bitmap.pixels);
+    std::free(glyph->bitmap.name);
+    std::free(glyph->kerning);
+    std::free(glyph);
+}
+
+bool IsLineBreakOrBlank(uint32_t c) { return c == '\n' || c == '\t' || c == ' ' || c == '\r'; }
+
+}  // namespace
+
+// ---- table ----
+
+FontRecord* BXI_GetFontRecord(int index) { return index >= 0 && index < BX_MAX_FONTS ? &g_fonts[index] : nullptr; }
+int BXI_GetFontUsedCount() { return g_used; }
+
+FontRecord* BXI_FONTS_AllocateFont(const char* name) {
+    int slot = -1;
+    for (int i = 0; i < g_used && slot < 0; ++i)
+        if (!g_fonts[i].name) slot = i;
+    if (slot < 0) {
+        if (g_used >= BX_MAX_FONTS) {
+            BXI_Popup(BX_LOG_WARNING, "Out of free fonts.");
+            return nullptr;
+        }
+        slot = g_used++;
+    }
+    FontRecord* font = &g_fonts[slot];
+    std::memset(font, 0, sizeof *font);
+    font->name = CopyText(name);
+    font->name_hash = HashName(name);
+    font->reserved = 3;
+    font->index = slot;
+    font->reference_count = 1;
+    font->scale = 1.0f;
+    return font;
+}
+
+FontRecord* BXI_FONTS_GetFont(const char* name) { return FindOrCreate(name, true); }
+FontRecord* BXI_FONTS_LoadFont(const char* name) { return FindOrCreate(name, false); }
+FontRecord* BX_CALL BX_Graphics_GetFont(const char* name) { return BXI_FONTS_GetFont(name); }
+FontRecord* BX_CALL BX_Graphics_LoadFont(const char* name) { return BXI_FONTS_LoadFont(name); }
+
+bool BXI_FONTS_LoadFontData(FontRecord* font) { return BXI_ReadFontFile(font); }
+
+bool BX_CALL BX_Graphics_RefreshFont(FontRecord* font) {
+    if (!font || !font->name) return false;
+    const bool loaded = BXI_FONTS_LoadFontData(font);
+    if (!loaded) BXI_Popup(BX_LOG_WARNING, "BX_Graphics_RefreshFont: failed to load font '%s'.", font->name);
+    BXI_UploadFont(font);
+    return loaded;
+}
+
+void BX_CALL BX_Graphics_ReleaseFont(FontRecord* font) {
+    if (!font) {
+        BXI_Popup(BX_LOG_WARNING, "BX_Graphics_ReleaseFont: font is null.");
+        return;
+    }
+    BXI_LockCoreMutex(CORE_MUTEX_GET_FONT);
+    if (!BXI_GetEngineState().reference_counting) {
+        BXI_FONTS_ReleaseFont(font);
+        BXI_UnlockCoreMutex(CORE_MUTEX_GET_FONT);
+        return;
+    }
+    const char* name = font->name ? font->name : "";
+    --font->reference_count;
+    if (PrintCountChanges())
+        BXI_PrintDebug("BX_Graphics_ReleaseFont '%s' ref count--, now %d.", name, font->reference_count);
+    if (font->reference_count == 0 && (font->flags & FONT_FLAG_COUNTED_ONCE))
+        BXI_Popup(BX_LOG_WARNING,
+                  "BX_Graphics_ReleaseFont: font '%s' has been released too many times: ref counting will get messed "
+                  "up. NOTE: font has been accessed using GetFont() which increses ref count by 1 once.",
+                  name);
+    if (font->reference_count == 0) {
+        BXI_PrintDebug("BX_Graphics_ReleaseFont: hibernating Font '%s'.", name);
+        BXI_FONTS_ReleaseFont(font);
+    } else if (font->reference_count < 0) {
+        font->reference_count = 0;
+        BXI_Popup(BX_LOG_WARNING, "BX_Graphics_ReleaseFont: reference count of font '%s' is less than zero.", name);
+    }
+    BXI_UnlockCoreMutex(CORE_MUTEX_GET_FONT);
+}
+
+void BXI_FreeFontGlyphs(FontRecord* font) {
+    for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
+        FontGlyph* glyph = &font->glyphs[i];
+        // Glyphs on the atlas share its texture, which goes with the atlas.
+        if (glyph->bitmap.hardware.texture != font->atlas.hardware.texture) FreeGlyphGPUData(&glyph->bitmap);
+        if (glyph->bitmap.reserved1 != kGlyphBorrowedPixels) std::free(glyph->bitmap.pixels);
+        std::free(glyph->kerning);
+    }
+    std::free(font->glyphs);
+    font->glyphs = nullptr;
+    font->glyph_count = 0;
+    delete font->glyph_index;
+    font->glyph_index = nullptr;
+}
+
+void BXI_FONTS_ReleaseFont(FontRecord* font) {
+    if (!font) {
+        BXI_Popup(BX_LOG_WARNING, "Trying to release null font in BXI_FONTS_ReleaseFont.");
+        return;
+    }
+    if (!font->name && !font->glyphs) return;
+    BXI_Print(BX_LOG_INFO, "Releasing font '%s'...", font->name ? font->name : "");
+    BXI_FreeFontGlyphs(font);
+    FreeGlyphGPUData(&font->atlas);
+    std::free(font->atlas.pixels);
+    font->atlas.pixels = nullptr;
+    std::free(font->atlas.name);
+    std::memset(&font->atlas, 0, sizeof font->atlas);
+    std::free(font->name);
+    font->name = nullptr;
+}
+
+void BXI_ResetFontTable() {
+    for (int i = 0; i < g_used; ++i) {
+        BXI_FONTS_ReleaseFont(&g_fonts[i]);
+        std::memset(&g_fonts[i], 0, sizeof g_fonts[i]);
+    }
+    g_used = 0;
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    for (int i = 0; i < g_global.lists.Count(); ++i) {
+        GlobalGlyphList* list = g_global.lists[i];
+        for (int j = 0; j < list->glyphs.Count(); ++j) FreeGlobalGlyph(list->glyphs[j]);
+        delete list;
+    }
+    g_global.lists.Clear();
+}
+
+// ---- glyphs ----
+
+void BXI_BuildFontGlyphIndex(FontRecord* font) {
+    FontGlyphIndex* index = new FontGlyphIndex();
+    for (int i = 0; font->glyphs && i < font->glyph_count; ++i) index->first.emplace(font->glyphs[i].code_point, i);
+    delete font->glyph_index;
+    font->glyph_index = index;
+}
+
+FontGlyph* BXI_FindOwnFontGlyph(const FontRecord* font, uint32_t code_point) {
+    if (!font || !font->glyphs || !font->glyph_index) return nullptr;
+    auto found = font->glyph_index->first.find(code_point);
+    if (found == font->glyph_index->first.end() || found->second >= font->glyph_count) return nullptr;
+    return &font->glyphs[found->second];
+}
+
+FontGlyph* BX_CALL BX_Graphics_GetFontGlyph(FontRecord* font, unsigned int code_point) {
+    return BXI_FindOwnFontGlyph(font, code_point);
+}
+
+FontGlyph* BXI_FindFontGlyph(FontRecord* font, uint32_t code_point) {
+    if (!font) return nullptr;
+    if (FontGlyph* own = BXI_FindOwnFontGlyph(font, code_point)) return own;
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    if (!g_global.face) {
+        BXI_Popup(BX_LOG_WARNING, "Font '%s' Missing unicode %u (0x%x) ('%c')", font->name ? font->name : "",
+                  code_point, code_point, static_cast<int>(code_point & 0xFF));
+        return nullptr;
+    }
+    GlobalGlyphList* list = FindGlobalFontGlyphs(font, true);
+    auto found = list->by_code_point.find(code_point);
+    if (found != list->by_code_point.end()) return found->second;
+    FontGlyph* glyph = GenerateGlobalFontGlyph(static_cast<float>(font->height), code_point);
+    if (!glyph) return nullptr;
+    if (glyph->bitmap.pixels) BXI_UploadBitmap(&glyph->bitmap);
+    list->glyphs.Push(glyph);
+    list->by_code_point.emplace(code_point, glyph);
+    return glyph;
+}
+
+bool BXI_CreateGlyphPixels(const unsigned char* coverage, int rows, int width, int pitch, BitmapRecord* bitmap,
+                           int border) {
+    if (!coverage || rows <= 0 || width <= 0 || border < 0) return false;
+    const int w = width + 2 * border, h = rows + 2 * border;
+    uint8_t* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(w) * h, 4));
+    if (!pixels) return false;
+    for (int i = 0; i < rows; ++i) {
+        const unsigned char* row = coverage + static_cast<ptrdiff_t>(i) * pitch;
+        for (int j = 0; j < width; ++j) {
+            if (!row[j]) continue;
+            uint8_t* p = pixels + (static_cast<size_t>(border + i) * w + border + j) * 4;
+            const int alpha = static_cast<int>(row[j] * 1.5);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
+        }
+    }
+    std::free(bitmap->reserved1 == kGlyphBorrowedPixels ? nullptr : bitmap->pixels);
+    bitmap->reserved1 = 0;
+    bitmap->pixels = pixels;
+    FillGlyphBitmap(bitmap, w, h);
+    return true;
+}
+
+void BXI_SetGlobalFontFace(void* ft_face) {
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    g_global.face = static_cast<FT_Face>(ft_face);
+}
+
+bool BXI_IsGlobalFontReady() {
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    return g_global.face != nullptr;
+}
+
+int BXI_GetGlobalGlyphCount(const FontRecord* font) {
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    GlobalGlyphList* list = FindGlobalFontGlyphs(font, false);
+    return list ? list->glyphs.Count() : 0;
+}
+
+FontGlyph* BXI_FindListedGlobalGlyph(const FontRecord* font, uint32_t code_point) {
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    if (!g_global.face) return nullptr;
+    GlobalGlyphList* list = FindGlobalFontGlyphs(font, false);
+    if (!list) return nullptr;
+    auto found = list->by_code_point.find(code_point);
+    return found == list->by_code_point.end() ? nullptr : found->second;
+}
+
+bool BX_CALL BX_Graphics_FontHasGlyphs(FontRecord* font, const char* text) {
+    if (!font) return false;
+    if (!text) return true;
+    if (!font->utf8) {
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+            if (*p == '|') {
+                if (p[1] == '|') {
+                    ++p;
+                } else {
+                    const char* close = std::strchr(reinterpret_cast<const char*>(p + 1), '|');
+                    if (!close) return true;
+                    p = reinterpret_cast<const unsigned char*>(close);
+                    continue;
+                }
+            }
+            if (*p <= 32) continue;
+            if (!font->glyphs || *p >= font->glyph_count || font->glyphs[*p].bitmap.width <= 0) return false;
+        }
+        return true;
+    }
+    uint32_t* codes = BXI_ConvertUTF8ToUTF32(text, 0);
+    if (!codes) return false;
+    bool result = true;
+    for (const uint32_t* p = codes; *p && result; ++p) {
+        if (*p == '|') {
+            if (p[1] == '|') {
+                ++p;
+            } else {
+                const uint32_t* close = p + 1;
+                while (*close && *close != '|') ++close;
+                if (!*close) break;
+                p = close;
+                continue;
+            }
+        }
+        result = BXI_FindOwnFontGlyph(font, *p) || IsLineBreakOrBlank(*p) || BXI_FindListedGlobalGlyph(font, *p);
+    }
+    std::free(codes);
+    return result;
+}
+
+uint32_t* BXI_ConvertUTF8ToUTF32(const char* text, int extra) {
+    const size_t n = (text ? std::strlen(text) : 0) + (extra > 0 ? static_cast<size_t>(extra) : 0);
+    uint32_t* out = static_cast<uint32_t*>(std::malloc((n + 1) * sizeof(uint32_t)));
+    if (!out) {
+        BXI_Popup(BX_LOG_ERROR, "Error converting '%s' to utf-32.", text ? text : "");
+        return nullptr;
+    }
+    size_t k = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    while (*p) {
+        const unsigned char lead = *p++;
+        int follow = 0;
+        uint32_t value = lead;
+        if (lead >= 0xF0 && lead <= 0xF7) {
+            follow = 3;
+            value = lead ^ 0xF0;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            follow = 2;
+            value = lead ^ 0xE0;
+        } else if (lead >= 0xC0 && lead <= 0xDF) {
+            follow = 1;
+            value = lead ^ 0xC0;
+        }
+        for (; follow > 0 && *p; --follow) value = value << 6 | (*p++ ^ 0x80u);
+        out[k++] = value;
+    }
+    out[k] = 0;
+    return out;
+}
+
+// ---- upload ----
+
+void BXI_UploadFont(FontRecord* font) {
+    if (!font) return;
+    if (!BXI_CanDoTextureWork()) {
+        BXI_QueueFontUpload(font);
+        return;
+    }
+    if (!BXI_RegainRenderer()) return;
+    if (font->atlas.pixels && font->atlas.width > 0) {
+        if (!font->atlas.name) font->atlas.name = CopyText("atlas");
+        BXI_UploadBitmap(&font->atlas);
+    }
+    for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
+        font->glyphs[i].bitmap.hardware.texture = font->atlas.hardware.texture;
+        font->glyphs[i].bitmap.hardware.loaded = font->atlas.hardware.loaded;
+    }
+    if (font->atlas.hardware.loaded) font->atlas.state = BITMAP_STATE_READY;
+}
+
+void BXI_UnlockFont(FontRecord* font) {
+    BXI_LockCoreMutex(CORE_MUTEX_SHARED_BITMAP);
+    const bool was_busy = font->busy != 0;
+    font->busy = 0;
+    BXI_UnlockCoreMutex(CORE_MUTEX_SHARED_BITMAP);
+    if (!was_busy && BXI_GetEngineState().developer_mode)
+        BXI_Popup(BX_LOG_WARNING, "BXI_UnlockFont called on unlocked font ('%s').", font->name ? font->name : "");
+}
+
+void BXI_ProcessQueuedFontUpload(FontRecord* font) {
+    if (!font || !font->name) return;
+    for (;;) {
+        BXI_LockCoreMutex(CORE_MUTEX_SHARED_BITMAP);
+        if (!font->busy) {
+            font->busy = 1;
+            BXI_UnlockCoreMutex(CORE_MUTEX_SHARED_BITMAP);
+            break;
+        }
+        BXI_UnlockCoreMutex(CORE_MUTEX_SHARED_BITMAP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    BXI_UploadFont(font);
+    BXI_UnlockFont(font);
+}
+
+void BXI_FillFontInterface(BX_GraphicsInterface* t) {
+    t->BX_Graphics_GetFont = BX_Graphics_GetFont;
+    t->BX_Graphics_LoadFont = BX_Graphics_LoadFont;
+    t->BX_Graphics_RefreshFont = BX_Graphics_RefreshFont;
+    t->BX_Graphics_ReleaseFont = BX_Graphics_ReleaseFont;
+    t->BX_Graphics_SaveFont = BX_Graphics_SaveFont;
+    t->BX_Graphics_GetFontGlyph = BX_Graphics_GetFontGlyph;
+    t->BX_Graphics_FontHasGlyphs = BX_Graphics_FontHasGlyphs;
+}
+
+bool BX_CALL BX_Graphics_SaveFont(FontRecord* font, const char* path) { return BXI_WriteFontFile(font, path); }

@@ -1,0 +1,368 @@
+// Text layout and measuring: per-thread text settings, line breaking of 8-bit and UTF-32 text
+// with the mark-up's tags, and text sizes.
+//
+// Rules:
+// - The layout cuts a private copy of the text into lines in place by writing terminators;
+//   the UTF-32 copy has room for the breaks it inserts before wide characters.
+// - An image tag never starts a download: an "http://" source resolves only to a bitmap that
+//   is already loaded.
+// - A "|scale=x|" tag whose value is not above 0 is ignored.
+#include "graphics/text_layout.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/threading/thread_context.h"
+#include "base/util/strings.h"
+#include "graphics/bitmap_manager.h"
+#include "graphics/font_manager.h"
+
+namespace {
+
+// The calling thread's text settings. Threads the engine did not start keep an all-zero
+// context; the text calls never store a scale below 1e-6, so zero scales mean the defaults.
+ThreadContext Settings() {
+    ThreadContext settings = BXI_GetThreadContext();
+    if (settings.text_scale_x == 0 && settings.text_scale_y == 0) settings.text_scale_x = settings.text_scale_y = 1.0f;
+    return settings;
+}
+
+bool IsBlank(uint32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Copies an attribute value: up to the next blank, at most 511 characters.
+std::string ValueAt(const char* at) {
+    std::string value;
+    while (*at && *at != ' ' && value.size() < 511) value.push_back(*at++);
+    return value;
+}
+
+const FontGlyph* ByteGlyph(const FontRecord* font, unsigned char c) {
+    return font->glyphs && c < font->glyph_count ? &font->glyphs[c] : nullptr;
+}
+
+float KernedAdvance(const FontGlyph* glyph, int previous, int glyph_count) {
+    const int kern = glyph->kerning && previous < glyph_count ? glyph->kerning[previous] : 0;
+    return static_cast<float>(kern + glyph->advance);
+}
+
+// Width of an image tag in font pixels; `tag` is the text after the opening bar.
+float ImageTagWidth(const FontRecord* font, const char* tag, float cs) {
+    float scale = 1.0f;
+    BitmapRecord* bitmap = BXI_FindTextImage(tag, &scale);
+    if (!bitmap) return 0.0f;
+    return static_cast<float>(bitmap->width) * scale / (font->scale != 0 ? font->scale : 1.0f) + cs;
+}
+
+// The UTF-32 text from p on as bytes (non-Latin code points become '?'), for tag parsing.
+std::string Narrow(const uint32_t* p) {
+    std::string out;
+    for (; *p; ++p) out.push_back(*p < 128 ? static_cast<char>(*p) : '?');
+    return out;
+}
+
+float MeasureNextWord(const FontRecord* font, const char* p, float cs) {
+    float w = 0;
+    int previous = 0;
+    while (*p && !IsBlank(static_cast<unsigned char>(*p))) {
+        if (*p == '|' && p[1] != '|') {
+            const char* close = std::strchr(p + 1, '|');
+            if (!close) break;
+            if (p[1] == 'i' || p[1] == 'I') {
+                w += ImageTagWidth(font, p + 1, cs);
+                previous = 0;
+            }
+            p = close + 1;
+            continue;
+        }
+        if (*p == '|') ++p;
+        const unsigned char c = static_cast<unsigned char>(*p++);
+        if (const FontGlyph* glyph = ByteGlyph(font, c)) {
+            w += KernedAdvance(glyph, previous, font->glyph_count) + cs;
+            previous = c;
+        }
+    }
+    return w;
+}
+
+float MeasureNextWordUTF32(FontRecord* font, const uint32_t* p, float cs) {
+    float w = 0;
+    while (*p && !IsBlank(*p)) {
+        if (*p == '|' && p[1] != '|') {
+            const uint32_t* close = p + 1;
+            while (*close && *close != '|') ++close;
+            if (!*close) {
+                ++p;  // an unclosed tag: only its bar is skipped
+                continue;
+            }
+            if (p[1] == 'i') w += ImageTagWidth(font, Narrow(p + 1).c_str(), cs);
+            p = close + 1;
+            continue;
+        }
+        if (*p == '|') ++p;
+        const uint32_t c = *p++;
+        if (const FontGlyph* glyph = BXI_FindFontGlyph(font, c)) w += glyph->advance + cs;
+        if (c > 1536) break;
+    }
+    return w;
+}
+
+}  // namespace
+
+BitmapRecord* BXI_FindTextImage(const char* tag, float* scale) {
+    const char* end = std::strchr(tag, '|');
+    const char* src = std::strstr(tag, "src='");
+    if (!src || (end && src > end)) return nullptr;
+    src += 5;
+    const char* quote = std::strchr(src, '\'');
+    if (!quote) return nullptr;
+    const std::string name(src, static_cast<size_t>(quote - src) > 511 ? 511 : static_cast<size_t>(quote - src));
+    if (scale) {
+        const char* at = std::strstr(tag, "scale=");
+        *scale = at ? BXI_ParseFloat(ValueAt(at + 6).c_str(), 1.0f) : 1.0f;
+    }
+    // A drawn text never makes the engine fetch anything.
+    if (name.compare(0, 7, "http://") == 0 || name.compare(0, 8, "https://") == 0)
+        return BX_Graphics_GetBitmapWithCacheMode(name.c_str(), CACHE_FIND_ONLY);
+    return BX_Graphics_GetBitmap(name.c_str());
+}
+
+int BXI_WrapText(FontRecord* font, int wrap_width, char* text, char** starts, float* widths, int max_lines) {
+    const ThreadContext settings = Settings();
+    const float cs = settings.text_scale_x * settings.text_character_spacing;
+    const FontGlyph* space = ByteGlyph(font, ' ');
+    const float space_advance = space ? space->advance : 0.0f;
+    float limit = static_cast<float>(wrap_width);
+    int lines = 0;
+    starts[0] = text;
+    float w = 0;
+    int previous = 0;
+    char* p = text;
+    while (*p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (IsBlank(c)) {
+            if (c == '\n' || MeasureNextWord(font, p + 1, cs) + w + space_advance >= limit) {
+                *p = 0;
+                widths[lines] = w != 0 ? w - cs : 0;
+                if (++lines == max_lines) return lines;
+                starts[lines] = ++p;
+                w = 0;
+                previous = 0;
+                continue;
+            }
+        } else if (c == '|') {
+            if (p[1] == '|') {
+                ++p;
+            } else {
+                char* close = std::strchr(p + 1, '|');
+                if (!close) {
+                    *p = 0;
+                    break;
+                }
+                if (p[1] == 'i' || p[1] == 'I') {
+                    w += ImageTagWidth(font, p + 1, cs);
+                    previous = 0;
+                } else if (std::strncmp(p + 1, "scale", 5) == 0) {
+                    const char* at = std::strstr(p + 1, "scale=");
+                    char value[16] = {};
+                    for (int i = 0; at && i < 15 && at + 6 + i < close; ++i) value[i] = at[6 + i];
+                    const float divisor = BXI_ParseFloat(value, 0.0f);
+                    if (divisor > 0) limit = static_cast<float>(static_cast<int>(limit / divisor));
+                }
+                p = close + 1;
+                continue;
+            }
+        }
+        c = static_cast<unsigned char>(*p++);
+        if (const FontGlyph* glyph = ByteGlyph(font, c)) {
+            w += KernedAdvance(glyph, previous, font->glyph_count) + cs;
+            previous = c;
+        }
+    }
+    widths[lines] = w != 0 ? w - cs : 0;
+    return lines + 1;
+}
+
+int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, uint32_t* text, uint32_t** starts, float* widths,
+                      int max_lines) {
+    const ThreadContext settings = Settings();
+    const float cs = settings.text_scale_x * settings.text_character_spacing;
+    const FontGlyph* space = BXI_FindFontGlyph(font, ' ');
+    const float space_advance = space ? space->advance : 4.0f;
+    const float limit = static_cast<float>(wrap_width);
+    int lines = 0;
+    starts[0] = text;
+    float w = 0;
+    uint32_t* p = text;
+    auto end_line = [&](uint32_t* at) {
+        widths[lines] = w != 0 ? w - cs : 0;
+        ++lines;
+        w = 0;
+        if (lines < max_lines) starts[lines] = at;
+        return lines == max_lines;
+    };
+    while (*p) {
+        uint32_t c = *p;
+        if (c == ' ' || c == '\n') {
+            if (c == '\n' || MeasureNextWordUTF32(font, p + 1, cs) + w + space_advance >= limit) {
+                *p = 0;
+                if (end_line(p + 1)) return lines;
+                ++p;
+            } else {
+                w += space_advance + cs;
+                ++p;
+            }
+            continue;
+        }
+        if (c == '|') {
+            if (p[1] == '|') {
+                ++p;
+            } else {
+                uint32_t* close = p + 1;
+                while (*close && *close != '|') ++close;
+                if (!*close) {
+                    ++p;
+                    continue;
+                }
+                if (p[1] == 'i') w += ImageTagWidth(font, Narrow(p + 1).c_str(), cs);
+                p = close + 1;
+                continue;
+            }
+        }
+        c = *p;
+        const FontGlyph* glyph = BXI_FindFontGlyph(font, c);
+        if (!glyph) {
+            ++p;
+            continue;
+        }
+        const bool stays = c == ',' || c == '.' || c == 0x3002 || c == 0xFF0C;
+        if (glyph->advance + w >= limit && !stays && c > 1536 && p != starts[lines]) {
+            // Break before the wide character: move the rest one place on for the terminator.
+            size_t rest = 0;
+            while (p[rest]) ++rest;
+            std::memmove(p + 1, p, (rest + 1) * sizeof(uint32_t));
+            *p = 0;
+            if (end_line(p + 1)) return lines;
+            ++p;
+        }
+        w += glyph->advance + cs;
+        ++p;
+    }
+    widths[lines] = w != 0 ? w - cs : 0;
+    return lines + 1;
+}
+
+void BXI_GetTextSize(FontRecord* font, const char* text, float* width, float* height) {
+    float w = 0, h = 0;
+    if (font && text && *text && font->height >= 1) {
+        const ThreadContext settings = Settings();
+        const float hs = font->scale * settings.text_scale_x;
+        const int wrap = static_cast<int>(settings.text_wrap_width / hs);
+        static thread_local float widths[1024];
+        int lines = 0;
+        if (font->utf8) {
+            uint32_t* codes = BXI_ConvertUTF8ToUTF32(text, static_cast<int>(1024));
+            if (codes) {
+                static thread_local uint32_t* starts[1024];
+                lines = BXI_WrapTextUTF32(font, wrap, codes, starts, widths, 1023);
+                std::free(codes);
+            }
+        } else {
+            char* copy = BXI_DuplicateString(text);
+            if (copy) {
+                static thread_local char* starts[1024];
+                lines = BXI_WrapText(font, wrap, copy, starts, widths, 1024);
+                std::free(copy);
+            }
+        }
+        float widest = 0;
+        for (int i = 0; i < lines; ++i)
+            if (widths[i] > widest) widest = widths[i];
+        if (lines > 0) {
+            const float sy = settings.text_scale_y;
+            const float first = static_cast<float>(font->height > font->line_height ? font->height : font->line_height);
+            w = widest * hs;
+            h = (first + (lines - 1) * font->line_height) * sy + (lines - 1) * sy * settings.text_line_spacing;
+        }
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+namespace {
+
+// Formats the call's text; the result is released with ReleaseFormatted.
+char* Format(char* buffer, const char* format, va_list args) { return BXI_FormatTextV(buffer, format, args); }
+void ReleaseFormatted(char* buffer, char* text) {
+    if (text != buffer) delete[] text;
+}
+
+}  // namespace
+
+void BX_CALL BX_Graphics_GetTextSize(FontRecord* font, float* width, float* height, const char* format, ...) {
+    if (!font || !format || font->height < 1) {
+        if (width) *width = 0;
+        if (height) *height = 0;
+        return;
+    }
+    char buffer[BX_FORMAT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    char* text = Format(buffer, format, args);
+    va_end(args);
+    BXI_GetTextSize(font, text, width, height);
+    ReleaseFormatted(buffer, text);
+}
+
+float BX_CALL BX_Graphics_GetTextWidth(FontRecord* font, const char* format, ...) {
+    if (!font || !format || font->height < 1) return 0;
+    char buffer[BX_FORMAT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    char* text = Format(buffer, format, args);
+    va_end(args);
+    float width = 0;
+    BXI_GetTextSize(font, text, &width, nullptr);
+    ReleaseFormatted(buffer, text);
+    return width;
+}
+
+float BX_CALL BX_Graphics_GetTextHeight(FontRecord* font, const char* format, ...) {
+    if (!font || !format || font->height < 1) return 0;
+    char buffer[BX_FORMAT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    char* text = Format(buffer, format, args);
+    va_end(args);
+    float height = 0;
+    BXI_GetTextSize(font, text, nullptr, &height);
+    ReleaseFormatted(buffer, text);
+    return height;
+}
+
+int BX_CALL BX_Graphics_GetTextAlignment(void) { return static_cast<int>(BXI_GetThreadContext().text_alignment); }
+void BX_CALL BX_Graphics_SetTextAlignment(int flags) { BXI_GetThreadContext().text_alignment = static_cast<uint32_t>(flags); }
+void BX_CALL BX_Graphics_SetTextCharacterSpacing(float spacing) { BXI_GetThreadContext().text_character_spacing = spacing; }
+void BX_CALL BX_Graphics_SetTextLineSpacing(float spacing) { BXI_GetThreadContext().text_line_spacing = spacing; }
+void BX_CALL BX_Graphics_SetTextWrapWidth(float width) {
+    BXI_GetThreadContext().text_wrap_width = width < 0.1f ? 64000.0f : width;
+}
+void BX_CALL BX_Graphics_SetTextTransform(float scale_x, float scale_y, float angle) {
+    ThreadContext& settings = BXI_GetThreadContext();
+    settings.text_scale_x = scale_x < 1e-6f ? 1e-6f : scale_x;
+    settings.text_scale_y = scale_y < 1e-6f ? 1e-6f : scale_y;
+    settings.text_angle = angle;
+}
+
+void BXI_FillTextInterface(BX_GraphicsInterface* t) {
+    t->BX_Graphics_GetTextAlignment = BX_Graphics_GetTextAlignment;
+    t->BX_Graphics_GetTextHeight = BX_Graphics_GetTextHeight;
+    t->BX_Graphics_GetTextSize = BX_Graphics_GetTextSize;
+    t->BX_Graphics_GetTextWidth = BX_Graphics_GetTextWidth;
+    t->BX_Graphics_SetTextAlignment = BX_Graphics_SetTextAlignment;
+    t->BX_Graphics_SetTextCharacterSpacing = BX_Graphics_SetTextCharacterSpacing;
+    t->BX_Graphics_SetTextWrapWidth = BX_Graphics_SetTextWrapWidth;
+    t->BX_Graphics_SetTextTransform = BX_Graphics_SetTextTransform;
+    t->BX_Graphics_SetTextLineSpacing = BX_Graphics_SetTextLineSpacing;
+}
