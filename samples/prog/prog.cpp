@@ -92,7 +92,7 @@ bool BX_CALL SampleInit(void) {
     g_bx->threading->BX_Threading_InitializeThreadPool(2);
     for (int i = 0; i < kPoolJobs; ++i) g_bx->threading->BX_Threading_ScheduleJob(nullptr, CountPoolJob);
     g_bx->threading->BX_Threading_WaitForThreadPool();
-    if (g_bx->graphics && g_bx->graphics->BX_Graphics_LoadBitmap) g_bitmap = g_bx->graphics->BX_Graphics_LoadBitmap("test", 0);
+    if (g_bx->graphics && g_bx->graphics->BX_Graphics_LoadBitmap) g_bitmap = g_bx->graphics->BX_Graphics_LoadBitmap("test", CACHE_GPU_MEMORY);
     return ProductNumber("sample_init_fails", 0) != 1;
 }
 

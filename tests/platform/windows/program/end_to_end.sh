@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sample game end to end under Wine, started through scripts/run (without building):
 # exit code 0, the start-up, frame and shutdown lines in order, the sample's result line, and
-# a screenshot taken while it runs.
+# a screenshot taken while it runs that shows the game's picture.
 #   end_to_end.sh <source root> <win64 build folder>
 # Runs on the Wine prefix and X display of the test run (WINEPREFIX, DISPLAY).
 set -uo pipefail
@@ -63,8 +63,15 @@ if "init_before_first_event=1 posted_event_frame=4 pool_jobs=100" not in text:
     print("FAIL: result line"); print(text); sys.exit(1)
 PY
 
-# The screenshot of the running game is taken; whether the X display shows the window's
-# contents is not asserted here (see the issue note: the root-window capture on this Xvfb
-# shows black).
+# The screenshot shows the game's window: the magenta clear of the 640x480 client area and the
+# sample's green 32x32 bitmap at (10, 10) inside it.
 [ -f "$shot" ] || fail "no screenshot"
+box() {  # colour -> "width height x y" of the pixels of exactly that colour
+  convert "$shot" -fill black +opaque "$1" -trim -format '%w %h %X %Y' info: 2>/dev/null
+}
+read -r mw mh mx my <<<"$(box '#FF00FF')"
+read -r gw gh gx gy <<<"$(box '#00FF00')"
+[ "${mw:-0}x${mh:-0}" = 640x480 ] || fail "magenta client area is ${mw:-0}x${mh:-0}, not 640x480"
+[ "${gw:-0}x${gh:-0}" = 32x32 ] || fail "green bitmap is ${gw:-0}x${gh:-0}, not 32x32"
+[ $((gx - mx)) = 10 ] && [ $((gy - my)) = 10 ] || fail "green bitmap at $((gx - mx)),$((gy - my)) in the window, not 10,10"
 echo "end to end: OK"
