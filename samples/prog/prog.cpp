@@ -8,8 +8,8 @@
 //   sample_close_answer  its answer to the close request (2 keeps the window)
 //   sample_init_fails    1 makes init answer false
 //   sample_reinit        WxH it asks for (windowed) in its tenth update
-// It clears the screen to magenta, draws its bitmap "test" at (10, 10) once bitmaps load, and
-// moves it with the arrow keys. Its shutdown writes one result line that tests read.
+// It plays its beep once, clears the screen to magenta, draws its bitmap "test" at (10, 10)
+// once bitmaps load, and moves it with the arrow keys. Its shutdown writes one result line that tests read.
 #include <braxo/braxo.h>
 
 #include <atomic>
@@ -93,6 +93,10 @@ bool BX_CALL SampleInit(void) {
     for (int i = 0; i < kPoolJobs; ++i) g_bx->threading->BX_Threading_ScheduleJob(nullptr, CountPoolJob);
     g_bx->threading->BX_Threading_WaitForThreadPool();
     if (g_bx->graphics && g_bx->graphics->BX_Graphics_LoadBitmap) g_bitmap = g_bx->graphics->BX_Graphics_LoadBitmap("test", CACHE_GPU_MEMORY);
+    // One beep (440 Hz, 0.2 s) at start.
+    if (g_bx->audio && g_bx->audio->BX_Audio_LoadSound && g_bx->audio->BX_Audio_PlaySound) {
+        if (SoundRecord* beep = g_bx->audio->BX_Audio_LoadSound("beep")) g_bx->audio->BX_Audio_PlaySound(beep, 1.0f, 0.0f, 1.0f);
+    }
     return ProductNumber("sample_init_fails", 0) != 1;
 }
 

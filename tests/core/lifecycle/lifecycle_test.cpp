@@ -45,9 +45,9 @@ TEST_F(LifecycleTest, SampleGameRunsThroughEveryPhaseInOrder) {
     const fs::path fonts = fs::read_symlink("/proc/self/exe").parent_path() / "fonts";
     fs::create_directories(fonts);
     fs::copy_file(FontPath(), fonts / "global.ttf", fs::copy_options::overwrite_existing);
-    // The bitmap the sample game loads and draws.
-    fs::copy_file(fs::path(BRAXO_SAMPLE_RES) / "test.png", fonts.parent_path() / "test.png",
-                  fs::copy_options::overwrite_existing);
+    // The bitmap and the sound the sample game loads.
+    for (const char* file : {"test.png", "beep.wav"})
+        fs::copy_file(fs::path(BRAXO_SAMPLE_RES) / file, fonts.parent_path() / file, fs::copy_options::overwrite_existing);
     bool developer_mode_seen = false;
     int toggle_key = 0;
     ASSERT_TRUE(BXI_PreInitialize());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sample game end to end under Wine, started through scripts/run (without building):
 # exit code 0, the start-up, frame and shutdown lines in order, the sample's result line, and
-# a screenshot taken while it runs that shows the game's picture.
+# a screenshot taken while it runs that shows the game's picture, and its beep in the sound
+# captured through an ALSA file device.
 #   end_to_end.sh <source root> <win64 build folder>
 # Runs on the Wine prefix and X display of the test run (WINEPREFIX, DISPLAY).
 set -uo pipefail
@@ -12,8 +13,13 @@ trap 'rm -rf "$work"' EXIT
 ln -s "$win" "$work/win64"
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Sound goes to an ALSA file device (Wine writes float32 stereo at 48 kHz).
+mkdir -p "$work/home"
+capture="$work/home/capture.raw"
+printf 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' "$capture" >"$work/home/.asoundrc"
+
 started="$(date +%s)"
-BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES=NO_POPUPS \
+HOME="$work/home" BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES=NO_POPUPS \
   "$root/scripts/run" >"$work/run.out" 2>&1 &
 run_pid=$!
 
@@ -74,4 +80,29 @@ read -r gw gh gx gy <<<"$(box '#00FF00')"
 [ "${mw:-0}x${mh:-0}" = 640x480 ] || fail "magenta client area is ${mw:-0}x${mh:-0}, not 640x480"
 [ "${gw:-0}x${gh:-0}" = 32x32 ] || fail "green bitmap is ${gw:-0}x${gh:-0}, not 32x32"
 [ $((gx - mx)) = 10 ] && [ $((gy - my)) = 10 ] || fail "green bitmap at $((gx - mx)),$((gy - my)) in the window, not 10,10"
+
+# The beep: one 440 Hz tone of 0.2 s in the capture.
+python3 - "$capture" <<'PY' || exit 1
+import re, struct, subprocess, sys
+path = sys.argv[1]
+try:
+    data = open(path, "rb").read()
+except OSError:
+    print("FAIL: no sound was captured"); sys.exit(1)
+n = len(data) // 8
+samples = struct.unpack("<%df" % (2 * n), data[: n * 8])
+audible = [i for i in range(n) if abs(samples[2 * i]) > 0.01 or abs(samples[2 * i + 1]) > 0.01]
+if not audible:
+    print("FAIL: the capture is silent"); sys.exit(1)
+first, last = audible[0], audible[-1]
+length = last - first + 1
+stat = subprocess.run(["sox", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "48000", "-c", "2", path, "-n",
+                       "trim", "%ds" % (first + length // 10), "%ds" % (length * 8 // 10), "remix", "1", "stat"],
+                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout.decode()
+frequency = float(re.search(r"Rough\s+frequency:\s+([-0-9.e]+)", stat).group(1))
+seconds = length / 48000.0
+print("beep: %.0f Hz, %.3f s" % (frequency, seconds))
+if not (430 <= frequency <= 450 and 0.15 <= seconds <= 0.25):
+    print("FAIL: the beep is not one 440 Hz tone of 0.2 s"); sys.exit(1)
+PY
 echo "end to end: OK"
