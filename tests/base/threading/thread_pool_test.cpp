@@ -117,7 +117,9 @@ TEST(ThreadPool, ManyStartAndStopCyclesNeverHang) {
     const int cycles = 10000;
     std::atomic<int> runs{0};
     int scheduled = 0;
-    RunWithDeadline(std::chrono::seconds(180), "10000 pool cycles", [&] {
+    // The deadline only catches a hang: under Wine on a small, busy machine each thread start
+    // costs milliseconds, and the cycles alone take minutes.
+    RunWithDeadline(std::chrono::seconds(600), "10000 pool cycles", [&] {
         for (int i = 0; i < cycles; ++i) {
             BX_Threading_InitializeThreadPool(1 + i % 2);
             if (i % 3 != 0) {
