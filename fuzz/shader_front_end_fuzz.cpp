@@ -41,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = context.Parse(description, source);
     FuzzCheck(ok == !log.failed);
     FuzzCheck(!ok || context.root != nullptr);
-    for (int i = 0; i < context.nodes.Count(); ++i) FuzzCheck(context.nodes[i]->depth <= MAX_TREE_DEPTH + 1);
+    // A chain of unary operators is reduced in one go after its operand, so a failed parse may
+    // hold nodes past the limit; they are freed from the flat node list, never walked. A tree
+    // that is accepted stays within the limit.
+    if (ok)
+        for (int i = 0; i < context.nodes.Count(); ++i) FuzzCheck(context.nodes[i]->depth <= MAX_TREE_DEPTH);
     return 0;
 }
