@@ -338,9 +338,12 @@ void SPIRVTranslator::WriteRayTextureDeclarations(const ShaderDescription& shade
     SeparateDeclarations(shader.pixelTextures.Count());
     for (int i = 0; i < shader.pixelTextures.Count(); ++i) {
         const PixelTextureVariable& texture = shader.pixelTextures[i];
+        bool array = texture.type.arraySize != 0;
+        // An unsized array indexed by a variable needs the same extension as an array of buffers.
+        if (array) RequireExtension("GL_EXT_nonuniform_qualifier");
         BXString layout = FormatSetBinding(texture.slot, 2, nullptr);
         header.AppendFormat("%s uniform sampler%s _tex_%s%s;\n", Safe(layout), TextureKindSuffix(texture.type.textureKind),
-                            Safe(texture.name), texture.type.arraySize != 0 ? "[]" : "");
+                            Safe(texture.name), array ? "[]" : "");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #ifndef _WIN32
@@ -179,6 +180,16 @@ struct TempFolder {
     }
 };
 
+// Corpus files share code files: a text already checked at the same stage and version is not
+// checked again.
+std::vector<CheckJob> Distinct(const std::vector<CheckJob>& jobs) {
+    std::vector<CheckJob> distinct;
+    std::set<std::string> seen;
+    for (const CheckJob& job : jobs)
+        if (seen.insert(job.stage + "\n" + job.version + "\n" + job.text).second) distinct.push_back(job);
+    return distinct;
+}
+
 std::string WriteJob(const TempFolder& folder, const CheckJob& job) {
     std::string file = folder.path + "/" + job.name + "." + job.stage;
     std::ofstream stream(file, std::ios::binary);
@@ -196,7 +207,7 @@ std::string CheckGlsl(const std::vector<CheckJob>& jobs) {
     // One compiler run per stage over every file of that stage; it names each file before its
     // messages, so a failure is found by name.
     std::map<std::string, std::string> commands;
-    for (const CheckJob& job : jobs) {
+    for (const CheckJob& job : Distinct(jobs)) {
         std::string file = WriteJob(folder, job);
         std::string& command = commands[job.stage];
         if (command.empty()) command = "glslangValidator -S " + job.stage;
@@ -210,18 +221,14 @@ std::string CheckGlsl(const std::vector<CheckJob>& jobs) {
 std::string CheckVulkan(const std::vector<CheckJob>& jobs) {
     TempFolder folder;
     if (folder.path.empty()) return "no temporary folder";
-    std::ostringstream script;
-    script << "status=0\n";
-    for (const CheckJob& job : jobs) {
-        std::string file = WriteJob(folder, job);
-        script << "out=$(glslangValidator -V -S " << job.stage << " '" << file << "' -o '" << file
-               << ".spv' 2>&1 && spirv-val '" << file << ".spv' 2>&1) || { echo \"" << job.name
-               << ": $out\"; status=1; }\n";
-    }
-    script << "exit $status\n";
-    std::string scriptFile = folder.path + "/check.sh";
-    std::ofstream(scriptFile) << script.str();
-    return RunCommand("sh '" + scriptFile + "'");
+    // The compiler links every file of a run into one program, so each text gets its own run;
+    // three at a time keep the check short.
+    std::ofstream list(folder.path + "/jobs");
+    for (const CheckJob& job : Distinct(jobs)) list << job.stage << " " << WriteJob(folder, job) << "\n";
+    list.close();
+    std::ofstream(folder.path + "/check.sh") << "out=$(glslangValidator -V -S \"$1\" \"$2\" -o \"$2.spv\" 2>&1 && "
+                                                "spirv-val \"$2.spv\" 2>&1) || { echo \"$2: $out\"; exit 1; }\n";
+    return RunCommand("xargs -P 3 -n 2 sh '" + folder.path + "/check.sh' < '" + folder.path + "/jobs'");
 }
 
 #endif
