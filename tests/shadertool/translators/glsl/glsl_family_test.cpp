@@ -107,9 +107,15 @@ TEST_F(GLSLFamilyTest, FormsAndRefusals) {
         {ESSL20, 0, "int x = 1; int y = x << 1;", "int y = x << 1;", "Error: bit-wise operations are not supported.\n"},
         {GLSL31, 0, "int x = 1; int y = ~x & (x << 1);", "int y = ~x & (x << 1);", ""},
         // Unsigned integers exist in none of the four.
-        {GLSL31, 0, "uint u = 7u;", "uint u = 7u;", "Error: unsigned integers are not supported.\n"},
-        {ESSL30, 0, "uint2 u = uint2(1u, 2u);", "uvec2 u = uvec2(1u, 2u);",
+        // (each type name and each literal is one refusal)
+        {GLSL31, 0, "uint u = 7u;", "uint u = 7u;",
          "Error: unsigned integers are not supported.\nError: unsigned integers are not supported.\n"},
+        {ESSL30, 0, "uint2 u = uint2(1u, 2u);", "uvec2 u = uvec2(1u, 2u);",
+         "Error: unsigned integers are not supported.\nError: unsigned integers are not supported.\n"
+         "Error: unsigned integers are not supported.\nError: unsigned integers are not supported.\n"},
+        // Unsigned literals are refused like unsigned types.
+        {GLSL31, 0, "int i = int(7u);", "int i = int(7u);", "Error: unsigned integers are not supported.\n"},
+        {ESSL20, 0, "int i = int(7u);", "int i = int(7u);", "Error: unsigned integers are not supported.\n"},
         // all and any take bool vectors in GLSL.
         {GLSL31, 1, "bool b = all(input.uv) || any(input.color);", "bool b = all(bvec2(_vary_uv)) || any(bvec4(_vary_color));",
          ""},
