@@ -65,8 +65,10 @@ void SPIRVTranslator::PrepareShaderInterface(const ShaderDescription& shader) {
 
 void SPIRVTranslator::TranslateFunctionDefinition(const FunctionNode& function) {
     if (function.isDefined && !payloadsDeclared) {
+        // Payloads exist in the ray stages only; a vertex or pixel stage of a file that lists
+        // some must not declare them.
         const ShaderDescription* shader = description;
-        int count = shader ? shader->rayPayloads.Count() : 0;
+        int count = shader && IsRayTracingKind(shaderKind) ? shader->rayPayloads.Count() : 0;
         for (int i = 0; i < count; ++i) {
             const RayPayloadVariable& payload = shader->rayPayloads[i];
             BXString type = TranslateTypeName(payload.type);

@@ -34,6 +34,8 @@ TEST_F(SPIRVTranslatorTest, SpriteStagesWithLocationsAndBindings) {
     AddTexture(*d, "mask", TEXTURE_KIND_CUBE);
     AddConstant(d->vertexConstants, "transform", Matrix(4));
     AddConstant(d->pixelConstants, "tints", TypeDescriptor(BASE_TYPE_FLOAT, 4, 0, 2, false));
+    // Payloads listed by the file belong to ray stages only: neither stage below declares one.
+    AddPayload(*d, "unused", Float(4), 0, false);
     Output out = translation_.Run(SPIRV, SHADER_KIND_VERTEX, *d,
                                   "void main() { output.position = input.position * constants.transform; output.color "
                                   "= input.color; output.uv = input.uv; }");
