@@ -127,7 +127,12 @@ bool HLSL9Translator::TranslateConversionCast(const CallNode& call) {
         body.Append(")");
         return true;
     }
-    if (!vectorConstructor || call.type.vectorSize == VectorSize(argument)) return false;
+    // A smaller matrix from a larger one: HLSL constructors take exactly their components, a
+    // cast truncates.
+    const TypeDescriptor* argumentType = NodeType(argument);
+    const bool matrixNarrowing = code >= BUILTIN_FLOAT + 4 && code <= BUILTIN_FLOAT + 6 && argumentType &&
+                                 argumentType->matrixSize > 0 && argumentType->matrixSize != call.type.matrixSize;
+    if (!matrixNarrowing && (!vectorConstructor || call.type.vectorSize == VectorSize(argument))) return false;
     BXString type = TranslateTypeName(call.type);
     body.AppendFormat("(%s)(", type.text ? type.text : "");
     TranslateNode(argument);

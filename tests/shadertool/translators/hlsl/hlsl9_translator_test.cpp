@@ -75,8 +75,11 @@ TEST_F(HLSL9TranslatorTest, ExpressionsAndDeclarations) {
     const Case cases[] = {
         // A constructor of one argument of another size is a cast; same sizes keep the constructor.
         {&v24, 0, "void main() { " + set + "float x = 2.0; float4 a = float4(x); float4 b = float4(x, x, x, x); "
-                  "float3 v = float3(1.0, 2.0, 3.0); float3 w = float3(v); int4 i = int4(1); }",
-         {"float4 a = (float4)(x);", "float4 b = float4(x, x, x, x);", "float3 w = float3(v);", "int4 i = (int4)(1);"}},
+                  "float3 v = float3(1.0, 2.0, 3.0); float3 w = float3(v); int4 i = int4(1); float2 n = float2(v); "
+                  "float4x4 m4 = float4x4(v.x, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0); "
+                  "float3x3 m3 = float3x3(m4); float4x4 k = float4x4(m4); }",
+         {"float4 a = (float4)(x);", "float4 b = float4(x, x, x, x);", "float3 w = float3(v);", "int4 i = (int4)(1);",
+          "float2 n = (float2)(v);", "float3x3 m3 = (float3x3)(m4);", "float4x4 k = float4x4(m4);"}},
         // An int vector converted implicitly gets a real cast, not an empty type name.
         {&v24, 0, "void main() { " + set + "int3 i = int3(1, 2, 3); float3 f = i; float s = 1; }",
          {"float3 f = (float3)(i);", "float s = 1.000000f;"}},
