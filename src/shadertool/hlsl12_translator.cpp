@@ -268,6 +268,66 @@ void HLSL12Translator::TranslateTraceCall(const CallNode& call) {
     body.AppendFormat(", _ray_description, _pay_%s)", entry && entry->payload->name.text ? entry->payload->name.text : "");
 }
 
+static bool IsBareTrace(const SyntaxNode* node) {
+    return node && node->nodeClass == NODE_CALL && static_cast<const CallNode*>(node)->isBuiltin &&
+           static_cast<const CallNode*>(node)->code == BUILTIN_TRACE;
+}
+
+void HLSL12Translator::TranslateRayBody(const SyntaxNode* node, bool deeper) {
+    if (!IsBareTrace(node)) {
+        TranslateBody(node, deeper);
+        return;
+    }
+    WriteIndent();
+    body.Append("{\n");
+    ++indent;
+    TranslateStatement(node, true, true);
+    --indent;
+    WriteIndent();
+    body.Append("}");
+}
+
+void HLSL12Translator::TranslateIfStatement(const SelectionNode& selection) {
+    if (!IsBareTrace(selection.thenBranch) && !IsBareTrace(selection.elseBranch)) {
+        HLSL11Translator::TranslateIfStatement(selection);
+        return;
+    }
+    body.Append("if (");
+    TranslateCondition(selection.condition);
+    body.Append(")\n");
+    TranslateRayBody(selection.thenBranch, true);
+    if (!selection.elseBranch) return;
+    body.Append("\n");
+    WriteIndent();
+    const bool elseIf = selection.elseBranch->nodeClass == NODE_SELECTION;
+    body.Append(elseIf ? "else " : "else\n");
+    TranslateRayBody(selection.elseBranch, !elseIf);
+}
+
+void HLSL12Translator::TranslateLoop(const LoopNode& loop) {
+    if (!IsBareTrace(loop.body)) {
+        HLSL11Translator::TranslateLoop(loop);
+        return;
+    }
+    switch (loop.loopKind) {
+        case LOOP_DO_WHILE:
+            body.Append("do\n");
+            TranslateRayBody(loop.body, true);
+            WriteIndent();
+            WriteWhileHeader(loop);
+            break;
+        case LOOP_FOR:
+            WriteForHeader(loop);
+            TranslateRayBody(loop.body, true);
+            break;
+        case LOOP_WHILE:
+            WriteWhileHeader(loop);
+            TranslateRayBody(loop.body, true);
+            break;
+        default: break;
+    }
+}
+
 void HLSL12Translator::WriteFunctionDeclarations(const FunctionNode& function) {
     RayUse use;
     ScanRayUse(FunctionBody(function), use);

@@ -8,6 +8,7 @@
 //   a texture's sampler s0 in space slot and its texture t0 in space slot + 1. A buffer and a
 //   texture with the same slot would share a register: refused.
 // - Ray payloads are found by their slot; a trace naming a slot without a payload is refused.
+// - A trace is written as several statements; as the body of an if or a loop it gets braces.
 // - Every payload a function uses (but the entry's parameter) and its ray description are
 //   declared at the top of the function, so that every use is in their scope.
 #pragma once
@@ -31,6 +32,8 @@ public:
     void PrepareShaderInterface(const ShaderDescription& description) override;
     void TranslateFunctionCall(const CallNode& call) override;
     void TranslateFunctionDefinition(const FunctionNode& function) override;
+    void TranslateLoop(const LoopNode& loop) override;
+    void TranslateIfStatement(const SelectionNode& selection) override;
     void WriteInterfaceDeclarations(const ShaderDescription& description) override;
     void WriteBufferDeclarations(const ShaderDescription& description) override;
     bool TranslateBufferName(const char* member) override;
@@ -60,6 +63,9 @@ private:
     // Declares, at the current indent, what the function's body uses: its payloads (but the
     // entry's parameter) and the ray description when it traces.
     void WriteFunctionDeclarations(const FunctionNode& function);
+    // The body of an if or a loop; a trace standing alone there becomes several statements and
+    // gets braces, so that all of them stay under the condition.
+    void TranslateRayBody(const SyntaxNode* node, bool deeper);
     // A function that is not the entry point, with its declarations at the top of its body.
     void WriteTracingFunction(const FunctionNode& function);
 };

@@ -121,6 +121,39 @@ TEST_F(HLSL12TranslatorTest, RayGenerationShaderMatchesItsGolden) {
     EXPECT_EQ(missing.log, "Error: no ray payload has slot 3.\n");
 }
 
+TEST_F(HLSL12TranslatorTest, TracingFunctionDeclaresAtItsTop) {
+    ShaderDescription d;
+    d.version = 0x20004;
+    d.rayTracingGroup = 0;
+    AddPayload(d, "hit", TypeDescriptor(BASE_TYPE_FLOAT, 4, 0, 0, false), 2, false);
+    Translation t = Run(d, SHADER_KIND_RGEN,
+                        "void shoot(float3 origin)\n{\n"
+                        "    if (origin.x > 0.0)\n"
+                        "        trace(0u, 255u, 0u, 0u, origin, 0.0, float3(0.0, 0.0, 1.0), 10.0, 2u);\n"
+                        "    for (int i = 0; i < 2; i++)\n"
+                        "        trace(0u, 255u, 0u, 0u, origin, 0.0, float3(0.0, 1.0, 0.0), 10.0, 2u);\n"
+                        "    trace(0u, 255u, 0u, 0u, origin, 0.0, float3(0.0, 1.0, 0.0), 10.0, 2u);\n"
+                        "}\n"
+                        "void main() { shoot(float3(1.0, 0.0, 0.0)); ray_payloads.hit = float4(0.0, 0.0, 0.0, 0.0); }\n");
+    ASSERT_TRUE(t.ok) << t.log;
+    EXPECT_NE(t.text.find("struct _Pay_hit\n{\n\tfloat4 hit;\n};\n\n"
+                          "void shoot(float3 origin)\n{\n\t_Pay_hit _pay_hit;\n\tRayDesc _ray_description;\n\n"
+                          "\tif (origin.x > 0.0f)\n\t{\n\t\t_ray_description.Origin = origin;\n"
+                          "\t\t_ray_description.TMin = 0.0f;\n\t\t_ray_description.Direction = float3(0.0f, 0.0f, 1.0f);\n"
+                          "\t\t_ray_description.TMax = 10.0f;\n"
+                          "\t\tTraceRay(_acceleration_structure, 0u, 255u, 0u, 0, 0u, _ray_description, _pay_hit);\n\t}\n\n"
+                          "\tfor (int i = 0; i < 2; i++)\n"),
+              std::string::npos)
+        << t.text;
+    EXPECT_NE(t.text.find("[shader(\"raygeneration\")]\nvoid main()\n{\n\t_Pay_hit _pay_hit;\n\n"
+                          "\tshoot(float3(1.0f, 0.0f, 0.0f));\n\t_pay_hit.hit = float4(0.0f, 0.0f, 0.0f, 0.0f);\n}\n"),
+              std::string::npos)
+        << t.text;
+    EXPECT_NE(t.text.find("\tfor (int i = 0; i < 2; i++)\n\t{\n\t\t_ray_description.Origin = origin;\n"), std::string::npos)
+        << t.text;
+    EXPECT_EQ(Count(t.text, "RayDesc _ray_description;"), 1);
+}
+
 TEST_F(HLSL12TranslatorTest, MissShaderTakesItsInputPayload) {
     ShaderDescription d;
     d.version = 0x20004;

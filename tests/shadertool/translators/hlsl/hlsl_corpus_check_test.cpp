@@ -120,4 +120,34 @@ TEST_F(HLSLCorpusCheckTest, TranslatedCorpusPassesTheHLSLFrontEnd) {
     }
 }
 
+// Without a compiler for them, the ray stages (HLSL12) and PSSL are only translated here: every
+// corpus source does, but those refused on purpose.
+TEST_F(HLSLCorpusCheckTest, RayStagesAndPSSLTranslate) {
+    int translated = 0;
+    for (const std::string& name : shader_test::CorpusShaderXMLs()) {
+        ASSERT_TRUE(LoadCorpus(name)) << name << "\n" << Log();
+        for (uint32_t target : {HLSL12, PSSL}) {
+            if (!(Description().targetMask & target)) continue;
+            for (int kind = 0; kind < SHADER_KIND_COUNT; ++kind) {
+                if (!SourceFor(kind, target) || (target == HLSL12 && !IsRayTracingKind(kind))) continue;
+                shader_test::TranslateOptions options;
+                options.levelMask = target == HLSL12 ? HLSL12_DEFAULT | HLSL12_XBOX_ONE : 0;
+                shader_test::Translation t = Translate(kind, target, options);
+                // unsigned: floatBitsToUint and unpackUnorm4ToFloat4; ray_closest_hit: a buffer and a
+                // texture array on slot 0 would both be t0 in space 1.
+                const char* refusal = target == PSSL && name == "unsigned.xml" && kind == SHADER_KIND_PIXEL
+                                          ? "Error: function 'floatBitsToUint' is not supported.\n"
+                                            "Error: function 'unpackUnorm4ToFloat4' is not supported.\n"
+                                      : target == HLSL12 && name == "ray_closest_hit.xml"
+                                          ? "Error: buffer 'indices' and texture 'materials' use the same slot 0.\n"
+                                          : nullptr;
+                EXPECT_EQ(t.ok, !refusal) << name << " " << GetTargetName(target) << "\n" << t.log;
+                if (refusal) EXPECT_NE(t.log.find(refusal), std::string::npos) << t.log;
+                translated += t.ok;
+            }
+        }
+    }
+    EXPECT_GE(translated, 35);
+}
+
 }  // namespace
