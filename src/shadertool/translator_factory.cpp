@@ -10,6 +10,7 @@
 #include "shadertool/hlsl12_translator.h"
 #include "shadertool/hlsl9_translator.h"
 #include "shadertool/pssl_translator.h"
+#include "shadertool/spirv_translator.h"
 #include "shadertool/translator.h"
 
 namespace ShaderTool {
@@ -46,6 +47,14 @@ Translator* CreateTranslator(uint32_t target, MessageLog* log) {
         case HLSL11: return new HLSL11Translator(log);
         case HLSL12: return new HLSL12Translator(log);
         case PSSL: return new PSSLTranslator(log);
+        case SPIRV: {
+            auto* translator = new SPIRVTranslator(log);
+            ApplyGLSL31Settings(*translator);
+            translator->payloadsDeclared = false;
+            translator->pushConstantMode = false;
+            translator->AddRename("unpackUnorm4ToFloat4", "unpackUnorm4x8");
+            return translator;
+        }
         default: return nullptr;
     }
 }
