@@ -2,12 +2,15 @@
 // shaders from memory, reloading, and the renderer-lifetime passes over the table.
 //
 // Rules:
-// - The Shader XML reader and its message log form the one translation context of the
-//   process; every use of it runs under the named lock "ShaderTranslator" and ends with a
-//   reset, so the next load starts clean.
+// - The shader tool's translation context is one object for the process; every use of it
+//   (load, read sources, translate, take the results) runs under the named lock
+//   "ShaderTranslator" and ends with a reset, so the next load starts clean.
 // - Stage files live below "shaders/<TARGET>/" (compiled code below its "bin/"); a shader
-//   outside "shaders/" or without every stage file needs translation. This build has no
-//   translator yet: such a load fails with the translation error text.
+//   outside "shaders/" or without every stage file is translated for the renderer's target.
+// - A translation counts as failed when the tool says so or left an error in its output (a
+//   source file that could not be read); its output text is then the message.
+// - In developer mode a shader whose sources are all older than its last translation is up to
+//   date and is not uploaded again.
 // - A shader's source time is forgotten when its program is released at renderer shutdown,
 //   so the reload after the restart builds it again instead of finding it up to date.
 #include <cstdlib>
@@ -23,26 +26,14 @@
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"
 #include "platform/popup.h"
-#include "shadertool/message_log.h"
 #include "shadertool/shader_description.h"
 #include "shadertool/shader_types.h"
 #include "shadertool/shader_xml_reader.h"
+#include "shadertool/translation_context.h"
+#include "shadertool/translation_driver.h"
+#include "shadertool/translator.h"
 
 namespace {
-
-// The translation context: the reader, its message log and the output text of the last
-// failed step.
-struct TranslationContext {
-    ShaderTool::MessageLog log;
-    ShaderTool::ShaderXMLReader reader{&log};
-    BXString output{""};
-    BXString output_path;  // debug_shaders: where translated texts go
-};
-
-TranslationContext& Context() {
-    static TranslationContext context;
-    return context;
-}
 
 int DefaultErrorBox(const char* text) {
     // The error popup offers OK and Cancel; Cancel ends the process inside the popup layer.
@@ -58,45 +49,47 @@ struct TranslatorLock {
     ~TranslatorLock() { BX_Threading_UnlockMutex(mutex); }
 };
 
-void FlushMessageLog(const char* heading) {
-    TranslationContext& c = Context();
-    if (heading && heading[0]) c.output.AppendFormat("%s:\n", heading);
-    if (c.log.text.text) c.output.AppendFormat("%s", c.log.text.text);
-    c.log.Clear();
+const char* OutputText() {
+    const char* text = ShaderTool::GetTranslationContext().outputLog.text.text;
+    return text ? text : "";
 }
 
-void ResetContext() {
-    TranslationContext& c = Context();
-    c.log.Clear();
-    c.reader.description.Clear();
-    c.reader.lineTable.Clear();
-    c.reader.database = nullptr;
-    c.reader.rayTracingGroupGiven = false;
-    c.output = "";
-}
-
-// Reads a Shader XML (from a text in memory, or from the path through the DataManager) into
-// the context's description, types only. False with the messages in the output text.
 bool LoadShaderXML(const char* path, const char* text, bool unload_first) {
-    TranslationContext& c = Context();
-    bool ok;
-    if (text) {
-        ok = c.reader.LoadFromMemory(text, true);
-    } else {
-        if (unload_first) BXI_UnloadDatabase(path);
-        DMDatabase* database = BX_FileSystem_FileExists(path) ? BXI_GetDatabase(path) : nullptr;
-        if (!database) {
-            c.log.Error("file does not exist.");
-            ok = false;
-        } else {
-            c.reader.SetFile(path, database);
-            ok = c.reader.ReadAll(true);
-            BX_FileInfo info;
-            if (BX_FileSystem_GetFileInfo(path, &info)) c.reader.description.fileTime = info.modification_time;
-        }
+    return ShaderTool::LoadShaderXML(BXString(path), text, unload_first, true);
+}
+
+// The name's scheme ("res://") is cut from the base name of debug files, which would
+// otherwise name a scheme inside user://shaders/.
+const char* SchemePrefix(const char* name, BXString& prefix) {
+    const char* scheme = name ? std::strstr(name, "://") : nullptr;
+    if (!scheme) return nullptr;
+    prefix = BXString::FromFormat("%.*s", static_cast<int>(scheme - name) + 3, name);
+    return prefix.text;
+}
+
+// Translates the loaded Shader XML for the renderer: BUILT with the code in the context's
+// buffers, UP_TO_DATE, or FAILED with the tool's output as the message.
+int TranslateForRenderer(ShaderRecord* shader, BXString& message) {
+    ShaderTool::TranslationContext& c = ShaderTool::GetTranslationContext();
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    if (!c.reader.ReadSources()) ShaderTool::FlushMessageLog("Failed to read Shader XML sources");
+    ShaderTool::TranslationRequest request;
+    BXString prefix;
+    request.prefix = SchemePrefix(shader->name, prefix);
+    request.levelMask = renderer ? static_cast<uint32_t>(renderer->GetShaderProfile()) : 0;
+    request.targetMask = renderer ? static_cast<uint32_t>(renderer->GetShaderTargets()) : 0;
+    request.upToDateTime = static_cast<int32_t>(shader->source_time);
+    request.compile = renderer && renderer->UsesCompiledShaders();
+    request.alreadyLoaded = true;
+    const bool ok = ShaderTool::TranslateShaderXML(BXString(shader->name), request, false) && !c.outputLog.failed;
+    const uint32_t previous = shader->source_time;
+    shader->source_time = c.newestSourceTime > 0 ? static_cast<uint32_t>(c.newestSourceTime) : 0;
+    if (!ok) {
+        message = OutputText();
+        return SHADER_LOAD_FAILED;
     }
-    if (!ok) FlushMessageLog("Failed to read the Shader XML");
-    return ok;
+    if (shader->source_time > 0 && shader->source_time <= previous) return SHADER_LOAD_UP_TO_DATE;
+    return SHADER_LOAD_BUILT;
 }
 
 bool EndsWith(const char* text, const char* suffix) {
@@ -161,30 +154,29 @@ int BXI_LoadShaderFromXML(ShaderRecord* shader, bool apply_description, bool rel
     if (!shader || !shader->name) return SHADER_LOAD_FAILED;
     BXString message;
     bool uploaded = false;
+    int result = SHADER_LOAD_FAILED;
     {
         TranslatorLock lock;
-        TranslationContext& c = Context();
-        ResetContext();
+        ShaderTool::TranslationContext& c = ShaderTool::GetTranslationContext();
+        ShaderTool::ResetTranslationContext();
         if (!LoadShaderXML(shader->name, nullptr, reload_database)) {
-            message = c.output;
+            message = OutputText();
         } else {
             BXByteBuffer code[ShaderTool::SHADER_KIND_COUNT];
             const int compiled = BXI_LoadCompiledShaderCode(shader, &c.reader.description, code);
-            if (compiled == 1) {
+            BXByteBuffer* built = compiled == 1 ? code : nullptr;
+            if (compiled == 0) {
+                result = TranslateForRenderer(shader, message);
+                if (result == SHADER_LOAD_BUILT) built = c.codeBuffers;
+            }
+            if (built) {
                 if (apply_description) BXI_ApplyShaderDescription(shader, &c.reader.description);
-                uploaded = BXI_UploadShader(shader, &c.reader.description, code);
-            } else if (compiled == 0) {
-                RendererImplementation* renderer = BXI_GetBatchRenderer();
-                const char* target = renderer ? ShaderTool::GetTargetName(
-                                                    static_cast<uint32_t>(renderer->GetShaderTargets()))
-                                              : nullptr;
-                message.Format("No translated code for target '%s' was found below shaders/, and this build "
-                               "cannot translate shader sources.",
-                               target ? target : "NONE");
+                uploaded = BXI_UploadShader(shader, &c.reader.description, built);
             }
         }
-        ResetContext();
+        ShaderTool::ResetTranslationContext();
     }
+    if (result == SHADER_LOAD_UP_TO_DATE) return SHADER_LOAD_UP_TO_DATE;
     if (message.text && message.text[0]) {
         BXString text;
         text.Format("Failed to translate shader '%s':\n%s", shader->name, message.text);
@@ -217,15 +209,15 @@ ShaderRecord* BXI_CreateShaderFromMemory(const char* name, const char* shader_xm
     bool uploaded = false;
     {
         TranslatorLock lock;
-        TranslationContext& c = Context();
-        ResetContext();
+        ShaderTool::TranslationContext& c = ShaderTool::GetTranslationContext();
+        ShaderTool::ResetTranslationContext();
         if (LoadShaderXML(shader->name, shader_xml_text ? shader_xml_text : "", false)) {
             BXI_ApplyShaderDescription(shader, &c.reader.description);
             uploaded = BXI_UploadShader(shader, &c.reader.description, code);
         } else {
-            message = c.output;
+            message = OutputText();
         }
-        ResetContext();
+        ShaderTool::ResetTranslationContext();
     }
     if (message.text && message.text[0]) {
         BXI_Popup(BX_LOG_ERROR, "Failed to translate shader '%s':\n%s", shader->name, message.text);
@@ -264,21 +256,40 @@ bool BX_CALL BX_Graphics_ReloadShader(ShaderRecord* shader) {
 }
 
 bool BXI_InitializeShaderTranslation() {
-    TranslationContext& c = Context();
-    c.output_path = BXString();
-    if (BXI_IsDeveloperMode()) {
+    TranslatorLock lock;
+    ShaderTool::TranslationContext& c = ShaderTool::GetTranslationContext();
+    const bool developer = BXI_IsDeveloperMode();
+    BXString output_path;
+    if (developer) {
         DMDatabase* database = BXI_GetDatabase("res://developer.xml");
         DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
         const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
         if (value && (value[0] == '1' || value[0] == 't')) {
             BX_FileSystem_CreateDirectory("user://shaders");
-            c.output_path = "user://shaders/";
+            output_path = "user://shaders";
         }
     }
+    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    const uint32_t targets = renderer ? static_cast<uint32_t>(renderer->GetShaderTargets()) : 0;
+    for (int index = 0; index < ShaderTool::TARGET_COUNT; ++index) {
+        const uint32_t target = 1u << index;
+        if ((targets & target) && !c.translators[index])
+            c.translators[index] = ShaderTool::CreateTranslator(target, &c.messageLog);
+    }
+    if (output_path.text && output_path.text[0]) {
+        const char last = output_path.text[strlen(output_path.text) - 1];
+        if (last != '/' && last != '\\') output_path.Append("/");
+    }
+    c.outputPath = output_path;
+    c.checkUpToDate = developer;
+    c.preprocessor.recordTimes = developer;
     return true;
 }
 
-const char* BXI_GetShaderOutputPath() { return Context().output_path.text; }
+const char* BXI_GetShaderOutputPath() {
+    TranslatorLock lock;
+    return ShaderTool::GetTranslationContext().outputPath.text;
+}
 
 void BXI_ReloadShadersAfterRendererInit() {
     ShaderRecord* table = BXI_GetShaderTable();

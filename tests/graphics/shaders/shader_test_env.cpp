@@ -7,6 +7,7 @@
 #include "graphics/batch_renderer.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/shader_record.h"
+#include "shadertool/translation_context.h"
 
 namespace shader_test {
 
@@ -66,6 +67,8 @@ void ShaderTest::TearDown() {
     g_test = nullptr;
     BXI_FreeAllDatabases();
     BX_Threading_ReleaseMutex(BX_Threading_GetMutex("ShaderTranslator"));  // as renderer shutdown does
+    // The translation context lives for the process; each test starts with a fresh one.
+    ShaderTool::DestroyTranslationContext();
     FileSystemTest::TearDown();
 }
 

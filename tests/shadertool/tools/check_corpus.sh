@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Translates every corpus Shader XML for every target with the command-line translator and
+# hands each text that translated to the target's reference checker (glslangValidator for the
+# GLSL family, Vulkan GLSL and the HLSL vertex and pixel stages; spirv-val for SPIR-V). A
+# translation the translator refuses is not checked here; a text it writes must be accepted.
+#   check_corpus.sh CLI CORPUS_FOLDER WORK_FOLDER
+set -uo pipefail
+cli="$1" corpus="$2" work="$3"
+rm -rf "$work"; mkdir -p "$work"
+status=0 checked=0
+
+fail() { echo "FAIL: $*"; status=1; }
+
+stage_of() {  # the checker's stage name of a file's extension
+  case "$1" in
+    *.vertex) echo vert ;; *.pixel) echo frag ;; *.rchit) echo rchit ;; *.rgen) echo rgen ;; *.rmiss) echo rmiss ;;
+  esac
+}
+
+check_glsl() {  # file, stage, version line, extra glslang arguments...
+  local file="$1" stage="$2" version="$3"; shift 3
+  local probe="$work/probe.$stage"
+  { printf '#version %s\n\n' "$version"; cat "$file"; } >"$probe"
+  if ! out="$(glslangValidator "$@" -S "$stage" "$probe" 2>&1)"; then
+    fail "$file at #version $version"; echo "$out" | head -n 20
+  fi
+  checked=$((checked + 1))
+}
+
+for xml in "$corpus"/*.xml; do
+  "$cli" -t ALL -o "$work/out" "$xml" >/dev/null 2>"$work/$(basename "$xml").log" || true
+done
+
+shopt -s nullglob
+for file in "$work"/out/ESSL20/*; do check_glsl "$file" "$(stage_of "$file")" 100; done
+for file in "$work"/out/ESSL30/*; do check_glsl "$file" "$(stage_of "$file")" "300 es"; done
+for file in "$work"/out/GLSL21/*; do
+  # GL_EXT_gpu_shader4 is not known to glslang; those texts are checked by the OpenGL renderer.
+  grep -q GL_EXT_gpu_shader4 "$file" && continue
+  check_glsl "$file" "$(stage_of "$file")" 120
+done
+for file in "$work"/out/GLSL31/*; do
+  for version in 140 150 330 400 410 420 430 440; do check_glsl "$file" "$(stage_of "$file")" "$version"; done
+done
+for file in "$work"/out/SPIRV/*; do
+  stage="$(stage_of "$file")"
+  version=450; case "$stage" in r*) version=460 ;; esac
+  check_glsl "$file" "$stage" "$version" -V -o "$work/probe.spv"
+  if [ -f "$work/probe.spv" ]; then
+    spirv-val "$work/probe.spv" || fail "$file: spirv-val"
+    rm -f "$work/probe.spv"
+  fi
+done
+check_hlsl() {  # folder, extra arguments...
+  local folder="$1"; shift
+  for file in "$work"/out/"$folder"/*.vertex "$work"/out/"$folder"/*.pixel; do
+    local stage; stage="$(stage_of "$file")"
+    cp "$file" "$work/probe.hlsl"
+    if ! out="$(glslangValidator -D -V -e main "$@" -S "$stage" "$work/probe.hlsl" -o "$work/probe.spv" 2>&1)"; then
+      fail "$file"; echo "$out" | head -n 20
+    fi
+    checked=$((checked + 1))
+  done
+}
+check_hlsl HLSL9 --hlsl-dx9-compatible
+check_hlsl HLSL11
+check_hlsl HLSL12
+
+echo "checked $checked texts"
+[ "$checked" -gt 0 ] || fail "nothing was checked"
+exit $status
