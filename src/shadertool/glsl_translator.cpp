@@ -169,6 +169,15 @@ void GLSL21Translator::TranslateSaturate(const CallNode& call) {
     body.AppendChar(')');
 }
 
+void GLSL21Translator::RefuseUnsignedLiteral(const ConstantNode& constant) {
+    if (constant.type.baseType == BASE_TYPE_UINT && target != SPIRV) Refuse("unsigned integers are not supported.");
+}
+
+void GLSL21Translator::TranslateConstant(const ConstantNode& constant) {
+    RefuseUnsignedLiteral(constant);
+    Translator::TranslateConstant(constant);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Operators and member access
 

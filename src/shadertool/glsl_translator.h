@@ -29,6 +29,7 @@ public:
     void PrepareShaderInterface(const ShaderDescription& description) override;
     void TranslateInitializerList(const OperatorNode& initializer) override;
     void TranslateFunctionCall(const CallNode& call) override;
+    void TranslateConstant(const ConstantNode& constant) override;
     void TranslateOperator(const OperatorNode& node) override;
     void WriteInterfaceDeclarations(const ShaderDescription& description) override;
 
@@ -66,6 +67,8 @@ protected:
     void TranslateMember(const OperatorNode& node);
     // "\n" in front of a declaration list: when the header has text and the list has entries.
     void SeparateDeclarations(int entries);
+    // An unsigned literal ("7u") is unsigned integers all the same: refused where they are.
+    void RefuseUnsignedLiteral(const ConstantNode& constant);
 };
 
 class ESSL20Translator : public GLSL21Translator {

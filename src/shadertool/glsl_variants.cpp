@@ -42,6 +42,7 @@ void ESSL20Translator::TranslateFunctionCall(const CallNode& call) {
 }
 
 void ESSL20Translator::TranslateConstant(const ConstantNode& constant) {
+    RefuseUnsignedLiteral(constant);
     const char* text = Safe(constant.text);
     size_t length = std::strlen(text);
     if (constant.type.baseType == BASE_TYPE_FLOAT && length > 0)

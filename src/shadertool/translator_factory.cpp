@@ -6,6 +6,7 @@
 //   is not exactly one target bit.
 // - Settings are applied here, after construction, and survive Translator::Reset.
 #include "shadertool/glsl_translator.h"
+#include "shadertool/spirv_translator.h"
 #include "shadertool/translator.h"
 
 namespace ShaderTool {
@@ -34,6 +35,14 @@ Translator* CreateTranslator(uint32_t target, MessageLog* log) {
         case GLSL31: {
             auto* translator = new GLSL31Translator(log);
             ApplyGLSL31Settings(*translator);
+            return translator;
+        }
+        case SPIRV: {
+            auto* translator = new SPIRVTranslator(log);
+            ApplyGLSL31Settings(*translator);
+            translator->payloadsDeclared = false;
+            translator->pushConstantMode = false;
+            translator->AddRename("unpackUnorm4ToFloat4", "unpackUnorm4x8");
             return translator;
         }
         default: return nullptr;
