@@ -6,6 +6,10 @@
 //   is not exactly one target bit.
 // - Settings are applied here, after construction, and survive Translator::Reset.
 #include "shadertool/glsl_translator.h"
+#include "shadertool/hlsl11_translator.h"
+#include "shadertool/hlsl12_translator.h"
+#include "shadertool/hlsl9_translator.h"
+#include "shadertool/pssl_translator.h"
 #include "shadertool/spirv_translator.h"
 #include "shadertool/translator.h"
 
@@ -37,6 +41,12 @@ Translator* CreateTranslator(uint32_t target, MessageLog* log) {
             ApplyGLSL31Settings(*translator);
             return translator;
         }
+        // The HLSL family's settings (semantics, constant-buffer keyword, registers, bit-wise
+        // operators, renames) are made by the class constructors.
+        case HLSL9: return new HLSL9Translator(log);
+        case HLSL11: return new HLSL11Translator(log);
+        case HLSL12: return new HLSL12Translator(log);
+        case PSSL: return new PSSLTranslator(log);
         case SPIRV: {
             auto* translator = new SPIRVTranslator(log);
             ApplyGLSL31Settings(*translator);
