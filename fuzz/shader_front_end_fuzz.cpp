@@ -1,12 +1,14 @@
 // The BXSL front end on arbitrary sources: the shader kind from the first byte, then parsing
 // with a fixed description into one reused context. It ends, never trusts a deep tree, reports
-// every failure, and frees every tree on reuse.
+// every failure, and frees every tree on reuse. A source that parses is then translated by
+// every translator the factory makes; a translator that refuses says why in the log.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
 #include "shadertool/parse_context.h"
+#include "shadertool/translator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ShaderTool;
@@ -46,5 +48,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // that is accepted stays within the limit.
     if (ok)
         for (int i = 0; i < context.nodes.Count(); ++i) FuzzCheck(context.nodes[i]->depth <= MAX_TREE_DEPTH);
+    if (ok) {
+        static Translator* translators[TARGET_COUNT] = {};
+        for (int index = 0; index < TARGET_COUNT; ++index) {
+            const uint32_t target = 1u << index;
+            if (!translators[index]) translators[index] = CreateTranslator(target, &log);
+            Translator* translator = translators[index];
+            if (!translator) continue;
+            log.Clear();
+            translator->Reset();
+            translator->target = target;
+            translator->description = &description;
+            translator->levelMask = HLSL11_DEFAULT | HLSL12_DEFAULT;
+            translator->shaderKind = source.kind;
+            translator->descriptionVersion = description.version;
+            translator->PrepareShaderInterface(description);
+            translator->TranslateRoot(*context.root);
+            if (translator->ok) {
+                translator->WriteInterfaceDeclarations(description);
+                translator->WriteHeader();
+                translator->JoinHeaderAndBody();
+            }
+            FuzzCheck(translator->ok || log.failed);
+            translator->Reset();
+        }
+    }
+    context.Reset();
     return 0;
 }

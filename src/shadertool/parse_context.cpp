@@ -111,6 +111,10 @@ void ParseContext::BeginSource(const ShaderDescription& sourceDescription, const
 }
 
 bool ParseContext::Parse(const ShaderDescription& sourceDescription, const ShaderSource& source) {
+    // Errors the tokenizer reports (a too long token, a bad literal) go straight to the log:
+    // any error of this parse fails it, whatever the log held before.
+    const bool failedBefore = log->failed;
+    log->failed = false;
     BeginSource(sourceDescription, source);
     DeclareStageStructures(sourceDescription);
     if (ParseBXSL(this) != 0) {
@@ -119,6 +123,8 @@ bool ParseContext::Parse(const ShaderDescription& sourceDescription, const Shade
         CheckFunctionDefinitions();
         for (int i = 0; i < unsetOutputs.Count(); ++i) ReportError(0, 0, "vertex shader output '%s' is not set.", unsetOutputs[i]);
     }
+    if (log->failed) succeeded = false;
+    log->failed = log->failed || failedBefore;
     return succeeded;
 }
 

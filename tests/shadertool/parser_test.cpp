@@ -198,6 +198,26 @@ TEST_F(ParserTest, SyntaxErrors) {
     }
 }
 
+// Errors of the tokenizer fail the parse although the grammar accepts the text; an error
+// already in the log from an earlier step does not fail a clean parse.
+TEST_F(ParserTest, TokenizerErrorsFailTheParse) {
+    const std::string longName(140, 'a');
+    EXPECT_FALSE(Parse("float " + longName + "; void main() { output.color = float4(1.0, 1.0, 1.0, 1.0); }"));
+    EXPECT_EQ(Log(), "s.bxsl(1:7) error: too many characters in token (maximum is 128).\n");
+    EXPECT_FALSE(Parse("void main() { int a = 09; output.color = float4(1.0, 1.0, 1.0, 1.0); }"));
+    EXPECT_TRUE(log_.failed);
+
+    log_.Clear();
+    log_.Error("an earlier step failed.");
+    ShaderSource source;
+    source.file.Set("s.bxsl");
+    source.code.Set("void main() { output.color = float4(1.0, 1.0, 1.0, 1.0); }");
+    source.line = 1;
+    source.kind = SHADER_KIND_PIXEL;
+    EXPECT_TRUE(context_.Parse(description_, source));
+    EXPECT_TRUE(log_.failed);
+}
+
 std::string Nested(int depth, const char* open, const char* inner, const char* close) {
     std::string text;
     for (int i = 0; i < depth; ++i) text += open;

@@ -3,9 +3,9 @@
 # hands each text that translated to the target's reference checker (glslangValidator for the
 # GLSL family, Vulkan GLSL and the HLSL vertex and pixel stages; spirv-val for SPIR-V). A
 # translation the translator refuses is not checked here; a text it writes must be accepted.
-#   check_corpus.sh CLI CORPUS_FOLDER WORK_FOLDER
+#   check_corpus.sh CLI CORPUS_FOLDER WORK_FOLDER [TARGET,TARGET...]   (default: ALL)
 set -uo pipefail
-cli="$1" corpus="$2" work="$3"
+cli="$1" corpus="$2" work="$3" targets="${4:-ALL}"
 rm -rf "$work"; mkdir -p "$work"
 status=0 checked=0
 
@@ -17,18 +17,32 @@ stage_of() {  # the checker's stage name of a file's extension
   esac
 }
 
-check_glsl() {  # file, stage, version line, extra glslang arguments...
-  local file="$1" stage="$2" version="$3"; shift 3
-  local probe="$work/probe.$stage"
-  { printf '#version %s\n\n' "$version"; cat "$file"; } >"$probe"
-  if ! out="$(glslangValidator "$@" -S "$stage" "$probe" 2>&1)"; then
-    fail "$file at #version $version"; echo "$out" | head -n 20
-  fi
+batch=0
+check_glsl() {  # file, stage, version line: queued, checked in one glslang run per group
+  local file="$1" stage="$2" version="$3"
+  local group="$work/probe/${version// /_}.$stage"
+  mkdir -p "$group"
+  batch=$((batch + 1))
+  { printf '#version %s\n\n' "$version"; cat "$file"; } >"$group/$batch.$stage"
+  printf '%s\n' "$file" >"$group/$batch.source"
   checked=$((checked + 1))
+}
+run_glsl_groups() {  # every queued group in one glslangValidator call; a rejection names its file
+  local group
+  for group in "$work"/probe/*; do
+    local stage="${group##*.}"
+    if ! out="$(glslangValidator -S "$stage" "$group"/*."$stage" 2>&1)"; then
+      for probe in "$group"/*."$stage"; do
+        glslangValidator -S "$stage" "$probe" >/dev/null 2>&1 && continue
+        fail "$(cat "${probe%.*}.source") at $(head -n 1 "$probe")"
+        glslangValidator -S "$stage" "$probe" 2>&1 | head -n 20
+      done
+    fi
+  done
 }
 
 for xml in "$corpus"/*.xml; do
-  "$cli" -t ALL -o "$work/out" "$xml" >/dev/null 2>"$work/$(basename "$xml").log" || true
+  "$cli" -t "$targets" -o "$work/out" "$xml" >/dev/null 2>"$work/$(basename "$xml").log" || true
 done
 
 shopt -s nullglob
@@ -45,12 +59,16 @@ done
 for file in "$work"/out/SPIRV/*; do
   stage="$(stage_of "$file")"
   version=450; case "$stage" in r*) version=460 ;; esac
-  check_glsl "$file" "$stage" "$version" -V -o "$work/probe.spv"
-  if [ -f "$work/probe.spv" ]; then
-    spirv-val "$work/probe.spv" || fail "$file: spirv-val"
-    rm -f "$work/probe.spv"
+  { printf '#version %s\n\n' "$version"; cat "$file"; } >"$work/probe.$stage"
+  if ! out="$(glslangValidator -V -S "$stage" "$work/probe.$stage" -o "$work/probe.spv" 2>&1)"; then
+    fail "$file"; echo "$out" | head -n 20
+  elif ! spirv-val "$work/probe.spv"; then
+    fail "$file: spirv-val"
   fi
+  rm -f "$work/probe.spv"
+  checked=$((checked + 1))
 done
+run_glsl_groups
 check_hlsl() {  # folder, extra arguments...
   local folder="$1"; shift
   for file in "$work"/out/"$folder"/*.vertex "$work"/out/"$folder"/*.pixel; do
