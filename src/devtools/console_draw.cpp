@@ -4,8 +4,8 @@
 // Rules:
 // - Drawn every frame after everything else, under PRINT and then "BX_CONSOLE", held for the
 //   whole drawing (log lines of other threads wait; text drawing may log on this thread).
-// - A filtered line is highlighted in a 512-byte buffer: the stored text is cut to its first
-//   511 characters first, so a line of any length draws cut and never overruns.
+// - A filtered line is highlighted and then cut to 511 characters (the 512-byte buffer of the
+//   highlight), so a line of any length draws cut and never overruns.
 // - Log lines are drawn with the text mark-up, so "|" in a stored text reads as a tag.
 #include <algorithm>
 #include <cmath>
@@ -111,16 +111,20 @@ void DrawLine(const BXLogEntry& entry, const Layout& l, int y) {
         bxdraw::Text(l.font, x, fy, entry.text);
         return;
     }
-    char cut[kHighlightSize];
-    const char* text = entry.text ? entry.text : "";
-    const size_t n = std::min(std::strlen(text), static_cast<size_t>(kHighlightSize - 1));
-    std::memcpy(cut, text, n);
-    cut[n] = '\0';
-    char highlighted[kHighlightSize];
-    char mark[kHighlightSize + 32];
-    std::snprintf(mark, sizeof mark, "|#1199ff|%s|#ffffff|", l.filter);
-    const char* drawn = BXI_ReplaceString(cut, l.filter, mark, highlighted, kHighlightSize);
-    bxdraw::Text(l.font, x, fy, drawn ? drawn : cut);
+    // The highlighted text is built whole and then cut to the buffer's 511 characters.
+    const std::string text = entry.text ? entry.text : "";
+    const std::string needle = l.filter;
+    const std::string mark = "|#1199ff|" + needle + "|#ffffff|";
+    std::string highlighted;
+    size_t from = 0;
+    for (size_t at; highlighted.size() < kHighlightSize && (at = text.find(needle, from)) != std::string::npos;
+         from = at + needle.size()) {
+        highlighted.append(text, from, at - from);
+        highlighted += mark;
+    }
+    if (highlighted.size() < kHighlightSize) highlighted.append(text, from, std::string::npos);
+    if (highlighted.size() > kHighlightSize - 1) highlighted.resize(kHighlightSize - 1);
+    bxdraw::Text(l.font, x, fy, highlighted.c_str());
 }
 
 }  // namespace
