@@ -78,6 +78,7 @@ protected:
         BXI_SetRendererFactory(MakeRenderer);
         ASSERT_TRUE(BXI_LoadRendererImplementation());
     }
+    RecordingSoundImplementation sounds_;  // outlives TearDown, which frees the sounds through it
 };
 
 TEST_F(PlatformCallsTest, NullCommandAndLanguageFromTheCommandLine) {
@@ -303,7 +304,7 @@ TEST_F(PlatformCallsTest, ResourceListingNamesTheEightyLargestFirst) {
 }
 
 TEST_F(PlatformCallsTest, ReloadTakesOnlyChangedFiles) {
-    RecordingSoundImplementation sound_implementation;
+    RecordingSoundImplementation& sound_implementation = sounds_;
     BXI_SetSoundImplementation(&sound_implementation);
     Put(SCHEME_RES, "a.wav", "a");
     Put(SCHEME_RES, "b.wav", "b");
@@ -335,7 +336,6 @@ TEST_F(PlatformCallsTest, ReloadTakesOnlyChangedFiles) {
     sound_implementation.calls.clear();
     BX_CallFunction("Cache", "ReloadResources");
     EXPECT_EQ(sound_implementation.CountCalls("LoadSound"), 2);
-    BXI_ResetSoundRecords();
 }
 
 }  // namespace
