@@ -66,8 +66,8 @@ protected:
             BXI_SetRendererFactory(nullptr);
             g_renderer = nullptr;
         }
-        BXI_SetSoundImplementation(nullptr);
         BXI_ResetSoundRecords();
+        BXI_SetSoundImplementation(nullptr);
         BXI_SetStateString(State().forced_variant, nullptr);
         for (char*& list : State().features) BXI_SetStateString(list, nullptr);
         DevToolsTest::TearDown();
