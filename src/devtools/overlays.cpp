@@ -17,6 +17,7 @@
 
 #include "audio/sound_channels.h"
 #include "base/util/strings.h"
+#include "core/api/interface_tables.h"
 #include "core/api/root_services.h"
 #include "core/config/features.h"
 #include "core/config/platform_tables.h"
@@ -438,6 +439,14 @@ void BXI_DrawTimeDeltaTest(const float* seconds) {
     bxdraw::Rectangle(0.0f, 5.0f + 3000.0f * (1.0f / 30.0f), width, 1.0f);
     bxdraw::Rectangle(0.0f, 5.0f + 3000.0f * (1.0f / 60.0f), width, 1.0f);
     bxdraw::Rectangle(width * static_cast<float>(g.sweep) / 3.0f, height * 0.75f, 23.0f, 23.0f);
+}
+
+void BX_CALL BXI_DrawFallbackProgram(float) {
+    bxdraw::Alpha(1.0f);
+    bxdraw::Color(1.0f, 1.0f, 1.0f);
+    bxdraw::BlendMode(1);
+    const BX_Interface* api = BXI_GetInterface();
+    if (api && api->graphics && api->graphics->BX_Graphics_ClearScreen) api->graphics->BX_Graphics_ClearScreen(0.0f, 1.0f, 0.0f);
 }
 
 BXOverlayView BXI_GetOverlayView() {

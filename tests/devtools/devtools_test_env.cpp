@@ -97,6 +97,13 @@ bool BX_CALL RefreshFont(FontRecord* font) {
     RecordingGraphics::refreshed_fonts.emplace_back(font && font->name ? font->name : "");
     return true;
 }
+void BX_CALL ClearScreen(float r, float g, float b) {
+    Drawn d = Make("clear");
+    d.r = r;
+    d.g = g;
+    d.b = b;
+    g_calls.push_back(d);
+}
 void BX_CALL SetBitmapCacheMode(BitmapRecord* bitmap, int mode) {
     RecordingGraphics::cache_modes.emplace_back(bitmap && bitmap->name ? bitmap->name : "", mode);
 }
@@ -124,6 +131,7 @@ void RecordingGraphics::Install() {
     t->BX_Graphics_GetFont = GetFont;
     t->BX_Graphics_RefreshFont = RefreshFont;
     t->BX_Graphics_SetBitmapCacheMode = SetBitmapCacheMode;
+    t->BX_Graphics_ClearScreen = ClearScreen;
     Clear();
 }
 

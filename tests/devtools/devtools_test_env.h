@@ -17,7 +17,7 @@
 namespace devtools_test {
 
 struct Drawn {
-    std::string kind;   // "rect", "line", "text"
+    std::string kind;   // "rect", "line", "text", "clear" (its colour in r, g, b)
     float x = 0, y = 0, w = 0, h = 0;  // a line's end point in w, h
     float r = 1, g = 1, b = 1, a = 1;
     float scale = 1, wrap = 0;

@@ -250,4 +250,13 @@ TEST_F(OverlaysTest, ConsoleIsDrawnLastOnceLoggingRuns) {
     EXPECT_EQ(RecordingGraphics::Calls().front().h, 576.0f);  // the panel, fully open
 }
 
+TEST_F(OverlaysTest, StandbyPictureIsPlainGreen) {
+    BXI_DrawFallbackProgram(0.016f);
+    const std::vector<Drawn> clears = RecordingGraphics::Of("clear");
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].r, 0.0f);
+    EXPECT_EQ(clears[0].g, 1.0f);
+    EXPECT_EQ(clears[0].b, 0.0f);
+}
+
 }  // namespace
