@@ -220,9 +220,10 @@ void BXI_DrawConsole() {
 void BXI_CopyConsoleLineAt(int pointer_y) {
     std::string copied;
     bool found = false;
+    // The layout may fetch the font (GET_FONT) and is made before "BX_CONSOLE" is taken.
+    const Layout l = MakeLayout();
     {
         BXConsoleLock lock;
-        const Layout l = MakeLayout();
         WalkLines(l, [&](const BXLogEntry& entry, int y) {
             if (y < pointer_y && pointer_y < y + l.adv) {
                 copied = entry.text ? entry.text : "";

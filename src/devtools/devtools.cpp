@@ -95,7 +95,7 @@ void Line(float x1, float y1, float x2, float y2) {
 }
 float Text(FontRecord* font, float x, float y, const char* text) {
     const BX_GraphicsInterface* t = G();
-    if (!t || !t->BX_Graphics_DrawText || !font) return 0.0f;
+    if (!t || !t->BX_Graphics_DrawText || !font || !font->name) return 0.0f;
     return t->BX_Graphics_DrawText(font, x, y, "%s", text ? text : "");
 }
 float TextF(FontRecord* font, float x, float y, const char* format, ...) {
@@ -108,7 +108,7 @@ float TextF(FontRecord* font, float x, float y, const char* format, ...) {
 }
 float TextWidth(FontRecord* font, const char* text) {
     const BX_GraphicsInterface* t = G();
-    if (!t || !t->BX_Graphics_GetTextWidth || !font) return 0.0f;
+    if (!t || !t->BX_Graphics_GetTextWidth || !font || !font->name) return 0.0f;
     return t->BX_Graphics_GetTextWidth(font, "%s", text ? text : "");
 }
 FontRecord* GetFont(const char* name) {

@@ -27,7 +27,8 @@ void TextWrapWidth(float width);
 void TextTransform(float sx, float sy, float angle);
 void Rectangle(float x, float y, float width, float height);
 void Line(float x1, float y1, float x2, float y2);
-// Draws the text at (x, y); answers the drawn width (0 without text drawing).
+// Draws the text at (x, y); answers the drawn width (0 without text drawing, and with a null or
+// free font record, which has nothing to draw with).
 float Text(FontRecord* font, float x, float y, const char* text);
 float TextF(FontRecord* font, float x, float y, const char* format, ...) BX_PRINTF_LIKE(4, 5);
 float TextWidth(FontRecord* font, const char* text);
