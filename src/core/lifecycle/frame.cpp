@@ -16,6 +16,7 @@
 #include "core/input/input_imp.h"
 #include "core/lifecycle/devices.h"
 #include "core/lifecycle/lifecycle.h"
+#include "devtools/devtools.h"
 #include "platform/clock.h"
 
 namespace {
@@ -56,6 +57,7 @@ void DrawProgram(BraxoState& state, BXLifecycleState& lifecycle, float step) {
         graphics.clear_screen_black();
     else if (state.program->draw)
         state.program->draw(step);
+    if (lifecycle.draw_time_delta_test) BXI_DrawTimeDeltaTest(&step);
     graphics.get_stack_depths(after);
     static const char* const kUnbalanced[4] = {
         "Too many Push(World)Transform calls made. Check your code.",

@@ -6,6 +6,7 @@
 #include "core/engine_state.h"
 #include "core/lifecycle/devices.h"
 #include "core/lifecycle/lifecycle.h"
+#include "devtools/devtools.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
@@ -83,8 +84,9 @@ void RestoreDrawingDefaults() {
     if (g->BX_Graphics_SetTextAlignment) g->BX_Graphics_SetTextAlignment(0);
 }
 
-void EndDrawing(float) {
+void EndDrawing(float step) {
     RestoreDrawingDefaults();
+    BXI_DrawSoundChannelsAndNotch();
     BXI_DrawLetterboxBars();
     const BX_GraphicsInterface* g = Graphics();
     if (g && g->BX_Graphics_PopWorldTransform) g->BX_Graphics_PopWorldTransform();
@@ -92,6 +94,7 @@ void EndDrawing(float) {
     if (g && g->BX_Graphics_SetDepth) g->BX_Graphics_SetDepth(&depth);
     Renderer()->EndDrawing();
     BXI_ResetDrawingDefaults();
+    BXI_DrawDeveloperOverlays(step);
 }
 void ProcessQueues() {
     BXI_ProcessBitmapResourceQueues();

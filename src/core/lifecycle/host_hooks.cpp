@@ -14,6 +14,7 @@
 #include "core/lifecycle/devices.h"
 #include "core/lifecycle/lifecycle.h"
 #include "core/log/log.h"
+#include "devtools/devtools.h"
 #include "filesystem/http_client.h"
 #include "filesystem/schemes.h"
 #include "platform/popup.h"
@@ -45,6 +46,12 @@ bool ExplicitButtons(int kind) {
     const BraxoState& state = BXI_GetEngineState();
     return BXI_GetConsole().started.load() && state.developer_mode && kind >= state.min_log_level;
 }
+int InputCount() { return BXI_GetLifecycleState().input_count; }
+InputImp* Input(int index) { return BXI_GetInputImplementation(index); }
+const BX_VideoParameters* StartupVideo() { return &BXI_GetLifecycleState().startup_video; }
+void AllowAllResolutions() { BXI_GetLifecycleState().allow_all_resolutions = true; }
+bool ShowFps() { return BXI_GetLifecycleState().show_fps; }
+
 bool DesktopOwner() {
     const BraxoState& state = BXI_GetEngineState();
     return BXI_HasFeature("NON_BLOCKING_POPUPS") || (state.program && !state.program->video.windowed);
@@ -69,6 +76,9 @@ void BXI_InstallHostHooks() {
 
     const BXPopupPolicy popups = {PopupThread, ExplicitButtons, DesktopOwner};
     BXI_SetPopupPolicy(&popups);
+
+    const BXDevToolsHostLink devtools = {InputCount, Input, StartupVideo, AllowAllResolutions, ShowFps};
+    BXI_InstallDeveloperTools(&devtools);
 }
 
 void BXI_SetCoreInitialized(bool initialized) {
