@@ -166,6 +166,8 @@ const char* RunFileDialog(const char* command, const char* argument) {
 const char* ShowPopup(const char* argument) {
     const char* buttons = BXI_GetTokenTemp(argument, ",", 0);
     if (!buttons || std::strlen(buttons) < 2) return nullptr;
+    // The popup switch silences every engine box, these included.
+    if (BXI_ArePopupsDisabled()) return nullptr;
     const char* comma = std::strchr(argument, ',');
     const char* text = comma ? comma + 1 : "";
     const int set = std::strcmp(buttons, "OK") == 0                    ? 1

@@ -231,8 +231,8 @@ TEST_F(PlatformCallTest, PathConversionsAndTheUgcFolder) {
 
     ReportRecorder report;
     files.roots[SCHEME_UGC].Set("C:/old");
-    EXPECT_STREQ(BXI_WindowsPlatformCall("SetUGCBasePath", "C:/Steam/workshop/content/1/"), "OK");
-    EXPECT_STREQ(files.roots[SCHEME_UGC].text, "C:/Steam/workshop/content/1");
+    EXPECT_STREQ(BXI_WindowsPlatformCall("SetUGCBasePath", "C:/Games/workshop/content/1/"), "OK");
+    EXPECT_STREQ(files.roots[SCHEME_UGC].text, "C:/Games/workshop/content/1");
     EXPECT_STREQ(BXI_WindowsPlatformCall("SetUGCBasePath", "D:\\items"), "OK");
     EXPECT_STREQ(files.roots[SCHEME_UGC].text, "D:/items");
     for (const char* bad : {"C:/a/../../Windows", "C:/a/./b", "../up", static_cast<const char*>(nullptr), "a\\b"}) {
@@ -327,6 +327,13 @@ TEST_F(PlatformCallTest, ShowPopupOffersTheNamedButtonsAndAnswersThePressedOne) 
         EXPECT_EQ(g_boxes[0].text, c.text);
     }
     EXPECT_EQ(BXI_WindowsPlatformCall("ShowPopup", nullptr), nullptr);
+    // With popups off nothing shows.
+    g_boxes.clear();
+    BXI_SetPopupsDisabled(true);
+    EXPECT_EQ(BXI_WindowsPlatformCall("ShowPopup", "XX,Plain"), nullptr);
+    EXPECT_EQ(BXI_WindowsPlatformCall("ShowPopup", "YES_NO_CANCEL,q"), nullptr);
+    BXI_SetPopupsDisabled(false);
+    EXPECT_TRUE(g_boxes.empty());
     BXI_SetPopupPolicy(nullptr);
     BXI_SetPopupSink(nullptr);
 }
