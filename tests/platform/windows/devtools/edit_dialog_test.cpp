@@ -27,6 +27,7 @@ SIZE ClientSize(HWND dialog) {
 struct Observed {
     std::string title;
     std::string text;
+    LONG edit_style = 0;
     SIZE client = {};
     SIZE expected = {};
 };
@@ -45,8 +46,10 @@ protected:
             seen->text = DialogDriver::ControlText(dialog, BX_DIALOG_EDIT_CONTROL);
             seen->client = ClientSize(dialog);
             seen->expected = DialogUnits(dialog, width, height);
+            seen->edit_style = GetWindowLongA(GetDlgItem(dialog, BX_DIALOG_EDIT_CONTROL), GWL_STYLE);
             if (edit) edit(dialog);
-            DialogDriver::Press(dialog, button);
+            // No button: the steps end the dialog themselves.
+            if (button) DialogDriver::Press(dialog, button);
         });
         const char* answer = BXI_WindowsPlatformCall(command, argument);
         driver.Join();
@@ -95,8 +98,18 @@ TEST_F(EditDialogTest, OneLineValueIsTitledWithTheCommandAndAnswersTheTypedText)
     EXPECT_EQ(seen.title, "EditValue Player name");
     EXPECT_EQ(seen.text, "abc");
     ExpectSize(seen);
+    EXPECT_EQ(seen.edit_style & (ES_MULTILINE | ES_WANTRETURN), ES_MULTILINE);
     ASSERT_NE(answer, nullptr);
     EXPECT_STREQ(answer, "x");
+
+    // Enter in the one-line dialog presses OK.
+    answer = Run("EditValue Enter", "typed", 453, 181, &seen, [](HWND dialog) {
+        HWND edit = GetDlgItem(dialog, BX_DIALOG_EDIT_CONTROL);
+        PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(edit, WM_KEYUP, VK_RETURN, 0xC0000001);
+    }, 0);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_STREQ(answer, "typed");
 
     EXPECT_EQ(Run("EditValue Player name", "abc", 453, 181, &seen, nullptr, IDCANCEL), nullptr);
 }
@@ -106,6 +119,7 @@ TEST_F(EditDialogTest, MultiLineValueKeepsLinesAndTurnsCarriageReturnsIntoLineFe
     const char* answer = Run("EditValue", "first\nsecond", 535, 226, &seen, nullptr, IDOK);
     EXPECT_EQ(seen.text, "first\r\nsecond");
     ExpectSize(seen);
+    EXPECT_EQ(seen.edit_style & (ES_MULTILINE | ES_WANTRETURN), ES_MULTILINE | ES_WANTRETURN);
     ASSERT_NE(answer, nullptr);
     EXPECT_STREQ(answer, "first\nsecond");
 

@@ -1,6 +1,7 @@
 // A stand-in XInput library for tests (never shipped): the test scripts each pad's state through
 // StandIn_SetPad and reads back what the engine sent (rumble, XInputEnable calls). Built as
-// XInput1_4.dll and as xinput1_3.dll; Wine loads it through a DLL override.
+// XInput1_4.dll and as xinput1_3.dll (also once without XInputEnable); Wine loads it through a
+// DLL override.
 #include <windows.h>
 #include <xinput.h>
 
@@ -23,10 +24,12 @@ BOOL g_last_enable = -1;
 
 extern "C" {
 
+#if !defined(BRAXO_STAND_IN_WITHOUT_ENABLE)
 __declspec(dllexport) void WINAPI XInputEnable(BOOL enable) {
     ++g_enable_calls;
     g_last_enable = enable;
 }
+#endif
 
 __declspec(dllexport) DWORD WINAPI XInputGetState(DWORD pad, XINPUT_STATE* state) {
     if (pad >= 4 || !state) return ERROR_BAD_ARGUMENTS;

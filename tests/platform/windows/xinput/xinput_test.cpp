@@ -297,6 +297,29 @@ TEST_F(XInputEnvironment, FallbackToXInput13UsesXInputEnable) {
     EXPECT_TRUE(Frame(pads).empty());
 }
 
+// Run with an xinput1_3.dll that lacks XInputEnable: reported, yet the pads are polled.
+TEST_F(XInputEnvironment, LibraryWithoutXInputEnableIsReportedYetPolled) {
+    ReportRecorder report;
+    InputImp* pads = BXI_GetXInputImplementation();
+    EXPECT_FALSE(pads->Initialize(&BXI_GetEngineState()));
+    EXPECT_EQ(report.Count(ReportRecorder::kPopup,
+                           "XInput error: failed to load functions (0x00040001, platform error 0)."), 1);
+    EXPECT_FALSE(static_cast<InputImpXInput*>(pads)->UsesXInputEnable());
+    StandIn stand_in;
+    HMODULE library = GetModuleHandleA("xinput1_3.dll");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(GetProcAddress(library, "XInputEnable"), nullptr);
+    ASSERT_TRUE(stand_in.Find("xinput1_3.dll"));
+    XINPUT_GAMEPAD gamepad = {};
+    gamepad.wButtons = XINPUT_GAMEPAD_X;
+    stand_in.set_pad(0, ERROR_SUCCESS, 3, &gamepad);
+    const std::vector<BX_Event> events = Frame(pads);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload.key.code, 828);
+    pads->SetEnabled(false);
+    pads->Shutdown();
+}
+
 // Run with both libraries disabled.
 TEST_F(XInputEnvironment, MissingLibraryIsReportedAndNothingIsPolled) {
     ReportRecorder report;
