@@ -80,6 +80,14 @@ read -r gw gh gx gy <<<"$(box '#00FF00')"
 [ "${mw:-0}x${mh:-0}" = 640x480 ] || fail "magenta client area is ${mw:-0}x${mh:-0}, not 640x480"
 [ "${gw:-0}x${gh:-0}" = 32x32 ] || fail "green bitmap is ${gw:-0}x${gh:-0}, not 32x32"
 [ $((gx - mx)) = 10 ] && [ $((gy - my)) = 10 ] || fail "green bitmap at $((gx - mx)),$((gy - my)) in the window, not 10,10"
+# Its line of white text in the global font at (10, 60): glyph pixels from about there, one
+# line high and wider than a few letters.
+read -r tw th tx ty <<<"$(convert "$shot" -crop "640x480+$mx+$my" +repage -fill black +opaque '#FFFFFF' -trim \
+  -format '%w %h %X %Y' info: 2>/dev/null)"
+[ "${tw:-0}" -ge 150 ] && [ "${th:-0}" -ge 10 ] && [ "${th:-0}" -le 40 ] ||
+  fail "no line of text: white pixels ${tw:-0}x${th:-0}"
+[ "${tx:-0}" -ge 10 ] && [ "${tx:-0}" -le 14 ] && [ "${ty:-0}" -ge 58 ] && [ "${ty:-0}" -le 80 ] ||
+  fail "text at ${tx:-0},${ty:-0} in the window, not near 10,60"
 
 # The beep: one 440 Hz tone of 0.2 s in the capture.
 python3 - "$capture" <<'PY' || exit 1
