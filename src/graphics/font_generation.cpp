@@ -663,10 +663,12 @@ bool BXI_GenerateFontFromSource(FontRecord* font) {
         for (int k = 0; k < font->glyph_count; ++k)
             if (font->glyphs[k].kerning) font->glyphs[k].kerning[n] = 0;
     }
-    int baseline = font->baseline == 0 ? RoundHalfAway(height * 0.9) : font->baseline + (df ? 2 : 3) - RoundHalfAway(base);
-    font->baseline = ToInt(baseline * s);
-    font->line_height = ToInt((height + settings.line_padding) * s);
-    font->height = ToInt(height * s);
+    // The font scale (shown size over rendered size) maps the metrics; the output scale is
+    // already in the rendered size.
+    const int baseline = font->baseline == 0 ? RoundHalfAway(height * 0.9) : font->baseline + (df ? 2 : 3) - RoundHalfAway(base);
+    font->baseline = ToInt(baseline * scale);
+    font->line_height = ToInt((height + settings.line_padding) * scale);
+    font->height = ToInt(height * scale);
     BXI_BuildFontGlyphIndex(font);
     BXI_FreeDatabase(database);
     return true;

@@ -152,6 +152,7 @@ FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c) {
     glyph->bitmap.state = BITMAP_STATE_READY;
     const FT_Error error = face ? FT_Load_Char(face, c, FT_LOAD_RENDER) : 35;
     int top = 0;
+    int blank_advance = -1;
     if (error) {
         BXI_Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Load_Char unicode %u error %d", c, static_cast<int>(error));
     } else {
@@ -159,11 +160,14 @@ FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c) {
         BXI_CreateGlyphPixels(coverage.buffer, static_cast<int>(coverage.rows), static_cast<int>(coverage.width),
                               coverage.pitch, &glyph->bitmap, 0);
         top = face->glyph->bitmap_top;
+        // A blank has no pixels: it advances as far as the face says, not by one pixel.
+        if (!glyph->bitmap.pixels) blank_advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
     }
     const bool wide_stop = c == 0x3002 || c == 0xFF0C;
     glyph->x_offset = 0;
     glyph->y_offset = s - static_cast<float>(top);
-    glyph->advance = static_cast<int16_t>(glyph->bitmap.width + 1 + static_cast<int>((wide_stop ? 0.4f : 0.025f) * s));
+    glyph->advance = static_cast<int16_t>(
+        blank_advance >= 0 ? blank_advance : glyph->bitmap.width + 1 + static_cast<int>((wide_stop ? 0.4f : 0.025f) * s));
     return glyph;
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "graphics/batch_renderer.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/graphics_state.h"
@@ -306,6 +309,16 @@ TEST_F(TextDraw, MissingGlyphsDrawNothingAndAreReportedOnce) {
     EXPECT_FLOAT_EQ(quads[1].w, static_cast<float>(fallback->bitmap.width));
     EXPECT_FLOAT_EQ(quads[2].x, 3 + fallback->advance);
     EXPECT_EQ(Draws()[1].textures[0], fallback->bitmap.hardware.texture);
+
+    // A blank from the fallback font has no pixels and advances as far as the face says.
+    const FontGlyph* blank = BXI_FindFontGlyph(utf8, 0x2003);
+    ASSERT_NE(blank, nullptr);
+    FT_Face face = static_cast<FT_Face>(face_);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 20), 0);
+    ASSERT_EQ(FT_Load_Char(face, 0x2003, FT_LOAD_RENDER), 0);
+    EXPECT_EQ(blank->bitmap.pixels, nullptr);
+    EXPECT_EQ(blank->advance, (face->glyph->advance.x + 32) >> 6);
+    EXPECT_GT(blank->advance, 1);
 }
 
 TEST_F(TextDraw, CjkFallbackGlyphsAdvanceAndBreakBeforeTheGlyphThatReachesTheWidth) {
