@@ -1,7 +1,7 @@
-// Text with arbitrary mark-up, measured with an 8-bit and a UTF-8 font at a wrap width taken
-// from the input: no crash, no hang, no overrun of the layout's copies, and sizes that are
-// finite and not negative. Image tags only ever name "http://" bitmaps here, which are looked
-// up without loading.
+// Text with arbitrary mark-up, measured and drawn with an 8-bit and a UTF-8 font at a wrap
+// width, alignment and transform taken from the input: no crash, no hang, no overrun of the
+// layout's copies, and sizes that are finite and not negative. Image tags only ever name
+// "http://" bitmaps here, which are looked up without loading; shader tags name no file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "base/threading/thread_context.h"
 #include "fuzz_support.h"
 #include "graphics/font_manager.h"
+#include "graphics/text_draw.h"
 #include "graphics/text_layout.h"
 
 namespace {
@@ -57,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     BXI_SetUpThreadContext(BX_MAIN_THREAD_ID);
     BX_Graphics_SetTextWrapWidth(static_cast<float>(data[0]));
+    const uint8_t shape = size > 1 ? data[1] : 0;
+    BX_Graphics_SetTextAlignment(shape & 15);
+    BX_Graphics_SetTextTransform(1.0f + static_cast<float>(shape & 3) * 0.5f, 1.0f, static_cast<float>(shape >> 4) * 0.4f);
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    for (size_t at = text.find("shader='"); at != std::string::npos; at = text.find("shader='", at + 8)) text[at + 7] = '!';
     // Image tags resolve only to loaded http:// bitmaps: keep the fuzzer off the file system.
     for (size_t at = text.find("src='"); at != std::string::npos; at = text.find("src='", at + 12))
         text.insert(at + 5, "http://");
@@ -65,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         float w = -1, h = -1;
         BXI_GetTextSize(font, text.c_str(), &w, &h);
         FuzzCheck(std::isfinite(w) && std::isfinite(h) && h >= 0);
+        const float drawn = BXI_DrawText(font, text.c_str(), 10.0f, 10.0f);
+        FuzzCheck(std::isfinite(drawn) && drawn >= 0);
     }
     return 0;
 }

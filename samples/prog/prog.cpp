@@ -9,9 +9,10 @@
 //   sample_init_fails    1 makes init answer false
 //   sample_reinit        WxH it asks for (windowed) in its tenth update
 // It plays its beep once, clears the screen to magenta, draws its bitmap "test" at (10, 10)
-// once bitmaps load, and moves it with the arrow keys. Its shutdown writes one result line that tests read.
-// It also draws its bitmap a second time at (60, 10) through its own Shader XML shader
-// "sample_tint.xml", which the engine translates at run time and which shows it blue.
+// once bitmaps load, and moves it with the arrow keys. It also draws its bitmap a second time at
+// (60, 10) through its own Shader XML shader "sample_tint.xml", which the engine translates at run
+// time and which shows it blue. Below them, it writes a line of white text in the global font.
+// Its shutdown writes one result line that tests read.
 #include <braxo/braxo.h>
 
 #include <atomic>
@@ -146,6 +147,16 @@ void DrawWithTintShader(const BX_GraphicsInterface* graphics) {
     graphics->BX_Graphics_SetShader(nullptr);
 }
 
+// A line of text at (10, 60). The font file "sample.mft" holds no glyphs of its own, so every
+// character is rendered from the global TrueType font.
+FontRecord* g_font = nullptr;
+void DrawSampleText(const BX_GraphicsInterface* graphics) {
+    if (!g_font && graphics->BX_Graphics_LoadFont) g_font = graphics->BX_Graphics_LoadFont("sample.mft");
+    if (!g_font || !graphics->BX_Graphics_DrawText || !graphics->BX_Graphics_SetTextWrapWidth) return;
+    graphics->BX_Graphics_SetTextWrapWidth(0);  // one line, never wrapped
+    graphics->BX_Graphics_DrawText(g_font, 10.0f, 60.0f, "Hello from the sample game");
+}
+
 // The bitmap moves with the arrow keys, this many pixels a second.
 constexpr float kSpeed = 120.0f;
 void BX_CALL SampleDraw(float seconds) {
@@ -160,6 +171,7 @@ void BX_CALL SampleDraw(float seconds) {
     if (g_bx->BX_GetInputState(BX_INPUT_DOWN)) g_y += kSpeed * seconds;
     if (g_bitmap && graphics->BX_Graphics_DrawBitmap) graphics->BX_Graphics_DrawBitmap(g_bitmap, &g_x, &g_y);
     DrawWithTintShader(graphics);
+    DrawSampleText(graphics);
 }
 
 int BX_CALL SampleEvent(BX_Event event) {

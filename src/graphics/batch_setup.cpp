@@ -12,6 +12,7 @@
 #include "graphics/batch_internal.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/bitmap_manager.h"
+#include "graphics/font_manager.h"
 #include "graphics/graphics_state.h"
 #include "graphics/builtin_shaders.h"
 #include "graphics/renderer_implementation.h"
@@ -220,6 +221,12 @@ void BXI_InstallBatchRendererHooks() {
     resources.initialize_batch_renderer = BXI_InitializeBatchRenderer;
     resources.free_shader_programs = BXI_ReleaseShaderPrograms;
     resources.free_batch_renderer = FreeBatchRendererHook;
+    resources.recreate_bitmaps = BXI_RecreateBitmaps;
+    resources.free_bitmap_gpu_data = BXI_FreeAllBitmapGPUData;
+    resources.recreate_font_atlases = BXI_RecreateFontAtlases;
+    resources.free_font_atlases = BXI_FreeFontAtlases;
+    resources.upload_fallback_glyphs = BXI_UploadFallbackGlyphs;
+    resources.free_fallback_glyphs = BXI_FreeFallbackGlyphTextures;
     BXI_SetRendererResourceHooks(&resources);
     BXBitmapHostHooks bitmaps{};
     bitmaps.renderer = BoundRenderer;

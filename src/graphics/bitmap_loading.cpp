@@ -462,6 +462,14 @@ void BXI_QueueBitmapUpload(BitmapRecord* bitmap) {
     BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
 }
 
+bool BXI_IsBitmapUploadQueued(const BitmapRecord* bitmap) {
+    BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
+    bool queued = false;
+    for (int i = 0; i < g_upload_queue.Count() && !queued; ++i) queued = g_upload_queue[i] == bitmap;
+    BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
+    return queued;
+}
+
 bool BXI_RemoveQueuedBitmapUpload(BitmapRecord* bitmap) {
     BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
     bool removed = false;

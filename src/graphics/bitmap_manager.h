@@ -120,6 +120,12 @@ void BXI_ClearImageManifests();
 // BXI_AddImageManifest; start-up calls it before the configuration is read.
 void BXI_InstallImageManifestHook();
 
+// Renderer restarts: every counted bitmap gets its GPU data again (render targets an empty
+// texture and the program the event BX_EVENT_BITMAP_RECREATED); shutdown frees the GPU data
+// of every bitmap.
+void BXI_RecreateBitmaps();
+void BXI_FreeAllBitmapGPUData();
+
 // The queues: the upload queue, the GPU free queue and the font upload queue.
 void BXI_ProcessBitmapResourceQueues();
 void BXI_QueueFontUpload(FontRecord* font);
@@ -127,6 +133,7 @@ int BXI_GetBitmapUploadQueueCount();
 int BXI_GetBitmapGPUFreeQueueCount();
 // Appends under RESOURCE_QUEUE unless the bitmap is already queued.
 void BXI_QueueBitmapUpload(BitmapRecord* bitmap);
+bool BXI_IsBitmapUploadQueued(const BitmapRecord* bitmap);
 // Removes every entry of the bitmap from the upload queue; true when there was one.
 bool BXI_RemoveQueuedBitmapUpload(BitmapRecord* bitmap);
 // Drops every queued entry (GPU free blocks are freed without the renderer).

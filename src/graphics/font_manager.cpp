@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -42,9 +43,10 @@ struct GlobalGlyphList {
 };
 
 struct GlobalFallbackFont {
-    std::mutex lock;  // the face and the lists: any thread may measure text
+    std::mutex lock;  // the face, the lists and the reported misses: any thread may measure text
     FT_Face face = nullptr;
     BXArray<GlobalGlyphList*> lists;
+    std::unordered_set<uint64_t> reported;  // font slot << 32 | code point, reported missing
 } g_global;
 
 uint32_t HashName(const char* name) {
@@ -106,7 +108,7 @@ FontRecord* FindOrCreate(const char* name, bool get) {
     font->glyph_count = font->glyphs ? 256 : 0;
     if (!BXI_FONTS_LoadFontData(font))
         BXI_Popup(BX_LOG_WARNING, "BX_Graphics_RefreshFont: failed to load font '%s'.", font->name);
-    BXI_UploadFont(font);
+    BXI_RecreateFontAtlas(font);
     return font;
 }
 
@@ -150,6 +152,7 @@ FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c) {
     glyph->bitmap.state = BITMAP_STATE_READY;
     const FT_Error error = face ? FT_Load_Char(face, c, FT_LOAD_RENDER) : 35;
     int top = 0;
+    int blank_advance = -1;
     if (error) {
         BXI_Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Load_Char unicode %u error %d", c, static_cast<int>(error));
     } else {
@@ -157,11 +160,14 @@ FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c) {
         BXI_CreateGlyphPixels(coverage.buffer, static_cast<int>(coverage.rows), static_cast<int>(coverage.width),
                               coverage.pitch, &glyph->bitmap, 0);
         top = face->glyph->bitmap_top;
+        // A blank has no pixels: it advances as far as the face says, not by one pixel.
+        if (!glyph->bitmap.pixels) blank_advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
     }
     const bool wide_stop = c == 0x3002 || c == 0xFF0C;
     glyph->x_offset = 0;
     glyph->y_offset = s - static_cast<float>(top);
-    glyph->advance = static_cast<int16_t>(glyph->bitmap.width + 1 + static_cast<int>((wide_stop ? 0.4f : 0.025f) * s));
+    glyph->advance = static_cast<int16_t>(
+        blank_advance >= 0 ? blank_advance : glyph->bitmap.width + 1 + static_cast<int>((wide_stop ? 0.4f : 0.025f) * s));
     return glyph;
 }
 
@@ -172,6 +178,17 @@ void FreeGlobalGlyph(FontGlyph* glyph) {
     std::free(glyph->bitmap.name);
     std::free(glyph->kerning);
     std::free(glyph);
+}
+
+void ForgetReportedMisses(const FontRecord* font) {
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    for (auto it = g_global.reported.begin(); it != g_global.reported.end();) {
+        if ((*it >> 32) == static_cast<uint32_t>(font->index)) {
+            it = g_global.reported.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool IsLineBreakOrBlank(uint32_t c) { return c == '\n' || c == '\t' || c == ' ' || c == '\r'; }
@@ -210,14 +227,14 @@ FontRecord* BXI_FONTS_LoadFont(const char* name) { return FindOrCreate(name, fal
 FontRecord* BX_CALL BX_Graphics_GetFont(const char* name) { return BXI_FONTS_GetFont(name); }
 FontRecord* BX_CALL BX_Graphics_LoadFont(const char* name) { return BXI_FONTS_LoadFont(name); }
 
-bool BXI_FONTS_LoadFontData(FontRecord* font) { return BXI_ReadFontFile(font); }
 
 bool BX_CALL BX_Graphics_RefreshFont(FontRecord* font) {
     if (!font || !font->name) return false;
     const bool loaded = BXI_FONTS_LoadFontData(font);
     if (!loaded) BXI_Popup(BX_LOG_WARNING, "BX_Graphics_RefreshFont: failed to load font '%s'.", font->name);
-    BXI_UploadFont(font);
-    return loaded;
+    // A font whose data did not load is not reported as refreshed, though its atlas is rebuilt.
+    const bool packed = BXI_RecreateFontAtlas(font);
+    return loaded && packed;
 }
 
 void BX_CALL BX_Graphics_ReleaseFont(FontRecord* font) {
@@ -272,6 +289,7 @@ void BXI_FONTS_ReleaseFont(FontRecord* font) {
     }
     if (!font->name && !font->glyphs) return;
     BXI_Print(BX_LOG_INFO, "Releasing font '%s'...", font->name ? font->name : "");
+    ForgetReportedMisses(font);
     BXI_FreeFontGlyphs(font);
     FreeGlyphGPUData(&font->atlas);
     std::free(font->atlas.pixels);
@@ -295,6 +313,29 @@ void BXI_ResetFontTable() {
         delete list;
     }
     g_global.lists.Clear();
+    g_global.reported.clear();
+}
+
+void BXI_UploadFallbackGlyphs() {
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    for (int i = 0; i < g_global.lists.Count(); ++i) {
+        GlobalGlyphList* list = g_global.lists[i];
+        for (int j = 0; j < list->glyphs.Count(); ++j) {
+            BitmapRecord* bitmap = &list->glyphs[j]->bitmap;
+            if (bitmap->pixels && !bitmap->hardware.loaded) BXI_UploadBitmap(bitmap);
+        }
+    }
+}
+
+void BXI_FreeFallbackGlyphTextures() {
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    for (int i = 0; i < g_global.lists.Count(); ++i) {
+        GlobalGlyphList* list = g_global.lists[i];
+        for (int j = 0; j < list->glyphs.Count(); ++j) {
+            BitmapRecord* bitmap = &list->glyphs[j]->bitmap;
+            if (bitmap->hardware.loaded) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+        }
+    }
 }
 
 // ---- glyphs ----
@@ -322,8 +363,11 @@ FontGlyph* BXI_FindFontGlyph(FontRecord* font, uint32_t code_point) {
     if (FontGlyph* own = BXI_FindOwnFontGlyph(font, code_point)) return own;
     std::lock_guard<std::mutex> hold(g_global.lock);
     if (!g_global.face) {
-        BXI_Popup(BX_LOG_WARNING, "Font '%s' Missing unicode %u (0x%x) ('%c')", font->name ? font->name : "",
-                  code_point, code_point, static_cast<int>(code_point & 0xFF));
+        // Text is drawn every frame: each missing code point is reported once per font.
+        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(font->index)) << 32 | code_point;
+        if (g_global.reported.insert(key).second)
+            BXI_Popup(BX_LOG_WARNING, "Font '%s' Missing unicode %u (0x%x) ('%c')", font->name ? font->name : "",
+                      code_point, code_point, static_cast<int>(code_point & 0xFF));
         return nullptr;
     }
     GlobalGlyphList* list = FindGlobalFontGlyphs(font, true);
@@ -469,9 +513,14 @@ void BXI_UploadFont(FontRecord* font) {
         if (!font->atlas.name) font->atlas.name = CopyText("atlas");
         BXI_UploadBitmap(&font->atlas);
     }
+    // Glyphs the packing placed (an area in the atlas) draw from the atlas texture.
     for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
-        font->glyphs[i].bitmap.hardware.texture = font->atlas.hardware.texture;
-        font->glyphs[i].bitmap.hardware.loaded = font->atlas.hardware.loaded;
+        BitmapHardwareData& h = font->glyphs[i].bitmap.hardware;
+        if (!font->glyphs[i].bitmap.pixels || h.right <= h.left) continue;
+        h.texture = font->atlas.hardware.texture;
+        h.texture_width = font->atlas.hardware.texture_width;
+        h.texture_height = font->atlas.hardware.texture_height;
+        h.loaded = font->atlas.hardware.loaded;
     }
     if (font->atlas.hardware.loaded) font->atlas.state = BITMAP_STATE_READY;
 }

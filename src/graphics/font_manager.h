@@ -66,6 +66,16 @@ int BXI_GetGlobalGlyphCount(const FontRecord* font);
 // A fallback glyph already generated for the font, or null; generates nothing.
 FontGlyph* BXI_FindListedGlobalGlyph(const FontRecord* font, uint32_t code_point);
 
+// The atlas: packs the glyph pixels and uploads (or queues) the texture; false for a font of
+// height below 1. Renderer restarts recreate every font's atlas and upload the fallback glyphs
+// again; renderer shutdown frees those textures.
+bool BXI_RecreateFontAtlas(FontRecord* font);
+void BXI_FreeFontAtlasTexture(FontRecord* font);
+void BXI_RecreateFontAtlases();
+void BXI_FreeFontAtlases();
+void BXI_UploadFallbackGlyphs();
+void BXI_FreeFallbackGlyphTextures();
+
 // Atlas upload: queued off the renderer thread, else done now. The queue drain calls
 // BXI_ProcessQueuedFontUpload on the main thread.
 void BXI_UploadFont(FontRecord* font);

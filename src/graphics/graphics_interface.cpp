@@ -10,6 +10,7 @@
 #include "graphics/shader_manager.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/text_layout.h"
+#include "graphics/text_draw.h"
 #include "graphics/vertex_buffers.h"
 
 void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
@@ -124,4 +125,6 @@ void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
     BXI_FillBitmapInterface(t);
     BXI_FillFontInterface(t);
     BXI_FillTextInterface(t);
+    t->BX_Graphics_DrawText = BX_Graphics_DrawText;
+    t->BX_Graphics_SetTextShader = BX_Graphics_SetTextShader;
 }

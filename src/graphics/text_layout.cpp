@@ -9,6 +9,7 @@
 // - A "|scale=x|" tag whose value is not above 0 is ignored.
 #include "graphics/text_layout.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -18,25 +19,15 @@
 #include "base/util/strings.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/font_manager.h"
+#include "graphics/graphics_state.h"
 
 namespace {
 
-// The calling thread's text settings. Threads the engine did not start keep an all-zero
-// context; the text calls never store a scale below 1e-6, so zero scales mean the defaults.
-ThreadContext Settings() {
-    ThreadContext settings = BXI_GetThreadContext();
-    if (settings.text_scale_x == 0 && settings.text_scale_y == 0) settings.text_scale_x = settings.text_scale_y = 1.0f;
-    return settings;
-}
+ThreadContext Settings() { return BXI_GetTextSettings(); }
 
 bool IsBlank(uint32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Copies an attribute value: up to the next blank, at most 511 characters.
-std::string ValueAt(const char* at) {
-    std::string value;
-    while (*at && *at != ' ' && value.size() < 511) value.push_back(*at++);
-    return value;
-}
+std::string ValueAt(const char* at) { return BXI_CopyTagValue(at); }
 
 const FontGlyph* ByteGlyph(const FontRecord* font, unsigned char c) {
     return font->glyphs && c < font->glyph_count ? &font->glyphs[c] : nullptr;
@@ -52,15 +43,10 @@ float ImageTagWidth(const FontRecord* font, const char* tag, float cs) {
     float scale = 1.0f;
     BitmapRecord* bitmap = BXI_FindTextImage(tag, &scale);
     if (!bitmap) return 0.0f;
-    return static_cast<float>(bitmap->width) * scale / (font->scale != 0 ? font->scale : 1.0f) + cs;
+    return static_cast<float>(bitmap->width) * scale / BXI_GetFontScale(font) + cs;
 }
 
-// The UTF-32 text from p on as bytes (non-Latin code points become '?'), for tag parsing.
-std::string Narrow(const uint32_t* p) {
-    std::string out;
-    for (; *p; ++p) out.push_back(*p < 128 ? static_cast<char>(*p) : '?');
-    return out;
-}
+std::string Narrow(const uint32_t* p) { return BXI_EncodeUTF8(p); }
 
 float MeasureNextWord(const FontRecord* font, const char* p, float cs) {
     float w = 0;
@@ -110,6 +96,48 @@ float MeasureNextWordUTF32(FontRecord* font, const uint32_t* p, float cs) {
 
 }  // namespace
 
+ThreadContext BXI_GetTextSettings() {
+    // Threads the engine did not start keep an all-zero context; the text calls never store a
+    // scale below 1e-6, so zero scales mean the defaults.
+    ThreadContext settings = BXI_GetThreadContext();
+    if (settings.text_scale_x == 0 && settings.text_scale_y == 0) settings.text_scale_x = settings.text_scale_y = 1.0f;
+    return settings;
+}
+
+float BXI_GetFontScale(const FontRecord* font) {
+    const float s = font ? font->scale : 1.0f;
+    return std::isfinite(s) && s > 0 ? s : 1.0f;
+}
+
+std::string BXI_CopyTagValue(const char* at) {
+    std::string value;
+    while (at && *at && *at != ' ' && value.size() < 511) value.push_back(*at++);
+    return value;
+}
+
+std::string BXI_EncodeUTF8(const uint32_t* p, size_t count) {
+    std::string out;
+    for (size_t i = 0; p && i < count && p[i]; ++i) {
+        const uint32_t c = p[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 BitmapRecord* BXI_FindTextImage(const char* tag, float* scale) {
     const char* end = std::strchr(tag, '|');
     const char* src = std::strstr(tag, "src='");
@@ -121,6 +149,7 @@ BitmapRecord* BXI_FindTextImage(const char* tag, float* scale) {
     if (scale) {
         const char* at = std::strstr(tag, "scale=");
         *scale = at ? BXI_ParseFloat(ValueAt(at + 6).c_str(), 1.0f) : 1.0f;
+        if (!std::isfinite(*scale)) *scale = 1.0f;
     }
     // A drawn text never makes the engine fetch anything.
     if (name.compare(0, 7, "http://") == 0 || name.compare(0, 8, "https://") == 0)
@@ -168,7 +197,7 @@ int BXI_WrapText(FontRecord* font, int wrap_width, char* text, char** starts, fl
                     char value[16] = {};
                     for (int i = 0; at && i < 15 && at + 6 + i < close; ++i) value[i] = at[6 + i];
                     const float divisor = BXI_ParseFloat(value, 0.0f);
-                    if (divisor > 0) limit = static_cast<float>(static_cast<int>(limit / divisor));
+                    if (divisor > 0) limit = static_cast<float>(BXI_TruncateToIntSafe(limit / divisor));
                 }
                 p = close + 1;
                 continue;
@@ -257,8 +286,8 @@ void BXI_GetTextSize(FontRecord* font, const char* text, float* width, float* he
     float w = 0, h = 0;
     if (font && text && *text && font->height >= 1) {
         const ThreadContext settings = Settings();
-        const float hs = font->scale * settings.text_scale_x;
-        const int wrap = static_cast<int>(settings.text_wrap_width / hs);
+        const float hs = BXI_GetFontScale(font) * settings.text_scale_x;
+        const int wrap = BXI_TruncateToIntSafe(settings.text_wrap_width / hs);
         static thread_local float widths[1024];
         int lines = 0;
         if (font->utf8) {

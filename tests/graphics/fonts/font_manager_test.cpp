@@ -156,16 +156,10 @@ TEST_F(FontTest, FontHasGlyphsSkipsTagsAndGeneratesNothing) {
 
 TEST_F(FontTest, AtlasUploadFromAWorkerIsQueuedOnceAndDoneByTheFrame) {
     FontRecord* font = BX_Graphics_LoadFont(PutUtf8Font("u.mft", {'a', 'b'}, 20).c_str());
-    // The atlas packing is not part of this area yet: give the font a 4x4 atlas by hand.
-    font->atlas.width = font->atlas.pixel_width = font->atlas.height = font->atlas.pixel_height = 4;
-    font->atlas.depth = 1;
-    font->atlas.mip_levels = 1;
-    font->atlas.format = BX_TEXTURE_FORMAT_RGBA8;
-    font->atlas.texture_type = BX_TEXTURE_TYPE_2D;
-    font->atlas.pixels = static_cast<uint8_t*>(std::calloc(16, 4));
+    ASSERT_TRUE(font->atlas.hardware.loaded) << "packed and uploaded when loaded on the main thread";
     std::thread([&] {
-        BXI_UploadFont(font);
-        BXI_UploadFont(font);
+        BXI_RecreateFontAtlas(font);
+        BXI_RecreateFontAtlas(font);
     }).join();
     EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "Font 'u.mft' already exists in upload queue, not adding twice."), 1);
     EXPECT_FALSE(font->atlas.hardware.loaded);
@@ -174,7 +168,8 @@ TEST_F(FontTest, AtlasUploadFromAWorkerIsQueuedOnceAndDoneByTheFrame) {
     EXPECT_EQ(font->atlas.state, BITMAP_STATE_READY);
     EXPECT_EQ(font->busy, 0);
     EXPECT_EQ(font->glyphs[1].bitmap.hardware.texture, font->atlas.hardware.texture);
-    EXPECT_EQ(renderer_->live_textures(), 1);
+    EXPECT_EQ(renderer_->live_textures(), 1) << "the old atlas texture was freed by the frame";
+    renderer_->ClearLog();
     BX_Graphics_ReleaseFont(font);
     EXPECT_EQ(renderer_->live_textures(), 0);
     EXPECT_EQ(renderer_->CountCalls("FreeBitmap"), 1) << "the glyphs' shared texture is freed once";

@@ -85,6 +85,15 @@ read -r gw gh gx gy <<<"$(box '#00FF00')"
 read -r bw bh bx by <<<"$(box '#0000FF')"
 [ "${bw:-0}x${bh:-0}" = 32x32 ] || fail "blue bitmap of the translated shader is ${bw:-0}x${bh:-0}, not 32x32"
 [ $((bx - mx)) = 60 ] && [ $((by - my)) = 10 ] || fail "blue bitmap at $((bx - mx)),$((by - my)) in the window, not 60,10"
+# Its line of white text in the global font at (10, 60): glyph pixels from about there, one
+# line high and wider than a few letters.
+read -r tw th tx ty <<<"$(convert "$shot" -crop "640x480+${mx#+}+${my#+}" +repage -fill black +opaque '#FFFFFF' -trim \
+  -format '%w %h %X %Y' info: 2>/dev/null)"
+[ "${tw:-0}" -ge 150 ] && [ "${th:-0}" -ge 10 ] && [ "${th:-0}" -le 40 ] ||
+  fail "no line of text: white pixels ${tw:-0}x${th:-0}"
+tx="${tx#+}" ty="${ty#+}"
+[ "${tx:-0}" -ge 10 ] && [ "${tx:-0}" -le 14 ] && [ "${ty:-0}" -ge 58 ] && [ "${ty:-0}" -le 80 ] ||
+  fail "text at ${tx:-0},${ty:-0} in the window, not near 10,60"
 
 # The beep: one 440 Hz tone of 0.2 s in the capture.
 python3 - "$capture" <<'PY' || exit 1

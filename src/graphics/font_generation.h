@@ -1,0 +1,25 @@
+// Font generation from a source database (see font_generation.cpp). BXI_FONTS_LoadFontData
+// (font_manager.h) reads the font file or generates it.
+#pragma once
+
+#include <string>
+
+#include "graphics/font_record.h"
+
+class DMArray;
+
+bool BXI_GenerateFontFromSource(FontRecord* font);
+// The glyph set of a UTF-8 font: the texts of a strings database, the additional characters
+// and the character sets of the settings, plus 32-90, 97-122 and 160.
+bool BXI_CreateFontGlyphsArrayFromStrings(FontRecord* font, const char* path, DMArray* additional,
+                                          DMArray* settings);
+// Renders every glyph without pixels from the TrueType file at its native path.
+bool BXI_CreateFontGlyphBitmapsFromTTF(FontRecord* font, const char* path, int size, const char* style,
+                                       int render_size, int oversampling, int spread);
+bool BXI_ApplyGlyphSettings(FontRecord* font, DMArray* glyphs, int spacing);
+void BXI_ApplyFontEffects(FontRecord* font, DMArray* effects);
+void BXI_DetermineKernPairs(FontRecord* font, float threshold, int safe_zone);
+int BXI_MeasureKernPair(const FontRecord* font, int left, float threshold, int right, int safe_zone);
+bool BXI_IsKernableGlyph(int index);
+float BXI_GetSignedDistance(const BitmapRecord* bitmap, int radius, int x, int y);
+std::string BXI_FindFontSourceFile(const char* name, const char* folder);
