@@ -1,8 +1,8 @@
 // CPU time per frame of the host's frame loop (BXI_RunFrame) with an empty game on the
 // recording renderer (count-only), no pacing, natively. The anchor is a hand-written loop that
-// makes the same renderer calls a frame makes (read from the recording renderer's log of one
-// frame, and checked against it in the same run), calls the game's update and draw, and takes
-// and releases a lock twice, as the frame does with MAIN_LOOP.
+// makes the same renderer calls a frame makes (checked against the recording renderer's log of
+// one frame in the same run), calls the game's update and draw, and takes and releases a lock
+// twice, as the frame does with MAIN_LOOP.
 // The game folder (res://) is this executable's folder: the empty game's prog.so lies there
 // and the benchmark writes its prog.xml and developer.xml next to it.
 #include <benchmark/benchmark.h>
@@ -95,6 +95,7 @@ void BM_RunFrame(benchmark::State& state) {
 
 // The renderer calls of one frame, as the recording renderer logs them.
 std::vector<std::string> OneFrameCalls() {
+    for (int i = 0; i < 10; ++i) BXI_RunFrame();  // the steady state
     g_renderer->count_only = false;
     g_renderer->ClearLog();
     BXI_RunFrame();
@@ -103,8 +104,21 @@ std::vector<std::string> OneFrameCalls() {
     return calls;
 }
 
-// What the anchor calls per frame; must equal the logged names of one frame.
-const std::vector<std::string> kAnchorCalls = {"BeginFrame", "SetViewport", "BeginDrawing", "EndDrawing", "Present"};
+// What the anchor calls per frame; must equal the logged names of one frame: the frame's
+// begin with the render-state cache cleared (blend and the eight units' sampler states set
+// again), the batch buffer locked for the frame, the drawing defaults at its end, and the
+// batch's end and present.
+std::vector<std::string> AnchorCalls() {
+    std::vector<std::string> calls = {"BeginFrame", "SetViewport", "SetBlendMode"};
+    for (int unit = 0; unit < 8; ++unit) {
+        calls.push_back("SetTextureAddressMode");
+        calls.push_back("SetTextureFilter");
+    }
+    for (const char* name : {"LockVertexBuffer", "BeginDrawing", "SetCullMode", "SetDepthFunction", "SetDepthTest", "SetDepthWrite",
+                             "EndDrawing", "UnlockVertexBuffer", "Present"})
+        calls.push_back(name);
+    return calls;
+}
 
 void BM_Anchor_HandWrittenLoop(benchmark::State& state) {
     if (!StartEngine()) {
@@ -113,7 +127,7 @@ void BM_Anchor_HandWrittenLoop(benchmark::State& state) {
     }
     std::vector<std::string> names;
     for (const std::string& call : OneFrameCalls()) names.push_back(call.substr(0, call.find('(')));
-    if (names != kAnchorCalls) {
+    if (names != AnchorCalls()) {
         std::string logged;
         for (const std::string& n : names) logged += n + " ";
         std::fprintf(stderr, "frame_loop: a frame's renderer calls changed: %s\n", logged.c_str());
@@ -122,21 +136,34 @@ void BM_Anchor_HandWrittenLoop(benchmark::State& state) {
     }
     BX_ProgramInterface* program = BXI_GetEngineState().program;
     RendererImplementation* renderer = g_renderer;
+    HeapVertexBuffer* buffer = renderer->CreateVertexBuffer(BX_VERTEX_FORMAT_POSITION, 4, 0);
     std::mutex main_loop;
     for (auto _ : state) {
         {
             std::lock_guard<std::mutex> lock(main_loop);
             renderer->BeginFrame(0);
             renderer->SetViewport(0, 0, 640, 480, 0.0f, 1.0f);
+            renderer->SetBlendMode(1);
+            for (int unit = 0; unit < 8; ++unit) {
+                renderer->SetTextureAddressMode(unit, 0, 0, 0);
+                renderer->SetTextureFilter(unit, 1, 1, 0);
+            }
+            benchmark::DoNotOptimize(renderer->LockVertexBuffer(buffer));
             renderer->BeginDrawing();
             program->update(0.016f);
             program->draw(0.016f);
+            renderer->SetCullMode(0);
+            renderer->SetDepthFunction(3);
+            renderer->SetDepthTest(false);
+            renderer->SetDepthWrite(false);
             renderer->EndDrawing();
+            renderer->UnlockVertexBuffer(buffer);
             renderer->Present();
         }
         std::lock_guard<std::mutex> lock(main_loop);
         benchmark::ClobberMemory();
     }
+    renderer->FreeVertexBuffer(buffer);
 }
 
 BENCHMARK(BM_Anchor_HandWrittenLoop);
