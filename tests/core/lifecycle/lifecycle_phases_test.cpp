@@ -1,0 +1,225 @@
+// Start-up, frame and re-initialisation details on the headless host: identity warnings and
+// folder names, the parameter check, popups queued by other threads, slow uploads, pacing,
+// forced and odd re-initialisation requests, and a thread that ends during the shutdown wait.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <chrono>
+#include <thread>
+
+#include "base/threading/sleep.h"
+#include "core/api/interface_tables.h"
+#include "core/api/root_services.h"
+#include "base/threading/threads.h"
+#include "core/engine_state.h"
+#include "core/lifecycle/lifecycle.h"
+#include "lifecycle_test_env.h"
+#include "platform/clock.h"
+
+namespace {
+
+BX_VideoParameters CurrentVideo() { return BXI_GetEngineState().program->video; }
+
+}  // namespace
+
+TEST_F(LifecycleTest, IdentityWarningsComeInOrderAndFolderNamesFallBack) {
+    struct Case {
+        const char* application;  // identity attributes of prog.xml
+        std::vector<std::string> warnings;
+        const char* developer_folder;
+        const char* title_folder;
+    } const cases[] = {
+        {"",
+         {"Program doesn't have parm title set: set value prog->title",
+          "Program doesn't have parm id set: set value prog->id",
+          "Program doesn't have parm version: set value prog->version to e.g. \"1.0.0\"",
+          "Program doesn't have parm developer: set value prog->developer_name"},
+         "Vexlor",
+         "unknown"},
+        {"program_id=\"p\" name=\"My Game: 2\" developer=\"Dev\" version=\"2.0\"", {}, "Dev", "My_Game__2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.application);
+        popups.clear();
+        PutResource("prog.xml", std::string("<?xml version=\"1.0\"?>\n<root>\n<array id=\"PARAMETERS\">\n<node "
+                                            "id=\"APPLICATION\" fps_limit=\"498\" ") +
+                                    c.application +
+                                    " />\n</array>\n<array id=\"VARIANTS\">\n<node id=\"WINDOWS\" /></array>\n</root>\n");
+        PutResource("developer.xml",
+                    "<?xml version=\"1.0\"?>\n<root>\n<array id=\"PARAMETERS\">\n<node id=\"DEVELOPER\" "
+                    "developer_mode=\"1\" logging=\"1\" logging_verbose_level=\"INFO\" />\n</array>\n</root>\n");
+        ASSERT_TRUE(BXI_PreInitialize());
+        const BraxoState& state = BXI_GetEngineState();
+        EXPECT_STREQ(state.developer_folder, c.developer_folder);
+        EXPECT_STREQ(state.title_folder, c.title_folder);
+        BXI_Shutdown();
+        std::vector<std::string> warnings;
+        for (const std::string& text : popups)
+            if (text.rfind("Program doesn't have parm", 0) == 0) warnings.push_back(text);
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+// The program sees the root table and its own video record in the parameter check, and the
+// size it asks for there holds when the device supports it.
+TEST_F(LifecycleTest, SizeAskedForInTheParameterCheckHoldsWhenSupported) {
+    struct Case {
+        const char* asked;
+        int width, height;
+    } const cases[] = {{"1024x768", 1024, 768}, {"1900x1050", 1280, 720}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        PutGame(std::string("features=\"FREE_RESOLUTION\" sample_size=\"") + c.asked + "\"");
+        ASSERT_TRUE(BXI_PreInitialize());
+        const BraxoState& state = BXI_GetEngineState();
+        EXPECT_EQ(state.video.width, c.width);
+        EXPECT_EQ(state.video.height, c.height);
+        EXPECT_EQ(state.program->video.width, c.width);
+        EXPECT_TRUE(state.video.windowed);  // developer mode
+        BXI_Shutdown();
+        const std::string log = LogText();
+        EXPECT_NE(log.find(std::string("Checking if program selected resolution (") + c.asked + " windowed)"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("wrong records"), std::string::npos) << log;
+        std::error_code ignored;
+        std::filesystem::remove_all(data_home_, ignored);
+    }
+}
+
+TEST_F(LifecycleTest, PopupsOfOtherThreadsWaitForTheFrameInQueueOrder) {
+    PutGame("sample_frames=\"1000\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    RunFrames(2);
+    popups.clear();
+    for (const char* text : {"first from a worker", "second from a worker"}) {
+        std::thread worker([text] { BXI_GetInterface()->BX_Popup(BX_LOG_WARNING, "%s", text); });
+        worker.join();
+    }
+    EXPECT_TRUE(popups.empty());
+    RunFrames(1);
+    EXPECT_EQ(popups, (std::vector<std::string>{"first from a worker", "second from a worker"}));
+    BXI_Shutdown();
+}
+
+TEST_F(LifecycleTest, SlowResourceQueuesAreReported) {
+    PutGame("sample_frames=\"2\"");
+    devices.upload_ms = 210;
+    ASSERT_TRUE(RunGame());
+    const std::string log = LogText();
+    const size_t at = log.find("Spent ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const int spent = std::atoi(log.c_str() + at + 6);
+    EXPECT_GE(spent, 201);
+    EXPECT_NE(log.find(" msecs uploading resources to GPU!", at), std::string::npos);
+}
+
+namespace {
+uint32_t g_ms = 0;
+// Each read of the clock moves it on by 1 ms, so a frame's wait ends after `period` reads.
+uint32_t SteppingMs() {
+    return ++g_ms;
+}
+int64_t SteppingNs() { return int64_t(g_ms) * 1000000; }
+}  // namespace
+
+TEST(LifecycleUnits, PacingWaitsForTheFramePeriod) {
+    BXI_ResetEngineState();
+    BraxoState& state = BXI_GetEngineState();
+    state.program = &state.host_program;
+    const BXClockSource clock = {SteppingMs, SteppingNs};
+    BXI_SetClockSource(&clock);
+    BXLifecycleState& lifecycle = BXI_GetLifecycleState();
+    struct Case {
+        int32_t period;
+        float step;
+    } const cases[] = {{16, 0.016f}, {0, 0.001f}, {250, 0.030303031f}};
+    for (const Case& c : cases) {
+        state.host_program.video.frame_time = c.period;
+        lifecycle.last_frame_ms = g_ms;
+        const uint32_t start = g_ms;
+        EXPECT_FLOAT_EQ(BXI_DetermineFrameTimeDelta(), c.step) << c.period;
+        EXPECT_GE(g_ms - start, static_cast<uint32_t>(std::max(c.period, 1))) << c.period;
+    }
+    BXI_SetClockSource(nullptr);
+}
+
+TEST_F(LifecycleTest, ForcedResolutionOverridesReinitialisationRequests) {
+    PutGame("sample_frames=\"1000\"", "force_resolution=\"800x600\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    RunFrames(2);
+    BX_VideoParameters video = CurrentVideo();
+    video.width = 1024;
+    video.height = 768;
+    video.windowed = 0;
+    EXPECT_TRUE(BXI_RequestReinitialization(&video));
+    const BraxoState& state = BXI_GetEngineState();
+    EXPECT_EQ(state.video.width, 800);
+    EXPECT_EQ(state.video.height, 600);
+    EXPECT_EQ(state.video.windowed, 1);
+    RunFrames(3);
+    BXI_Shutdown();
+    EXPECT_TRUE(InOrder(LogText(), {"ReinitializeWithParameters - Forcing resolution to 800x600 based on developer.xml.",
+                                    "ReinitializeWithParameters - Forcing screen mode to windowed because "
+                                    "force_resolution is set in developer.xml."}));
+}
+
+TEST_F(LifecycleTest, SmallFullscreenModesRunWindowedAndSoundOnlyChangesDoNotResize) {
+    // 600 x 400 is a mode of the device, so the request is accepted as fullscreen; applied, a
+    // size under 640 x 480 runs windowed.
+    PutGame("sample_frames=\"1000\" features=\"FREE_RESOLUTION,NO_SOUND\"");
+    devices.modes.push_back({600, 400});
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    RunFrames(2);
+    BX_VideoParameters video = CurrentVideo();
+    video.width = 600;
+    video.height = 400;
+    video.windowed = 0;
+    ASSERT_TRUE(BXI_RequestReinitialization(&video));
+    RunFrames(3);
+    EXPECT_NE(std::find(devices.calls.begin(), devices.calls.end(), "set_display_mode 600x400 w"), devices.calls.end());
+    EXPECT_EQ(CurrentVideo().windowed, 1);
+
+    // Sound back on at the same size: the sound implementation starts again, nothing resizes.
+    const int resizes = Count("sample: resize");
+    const int sound_loads = Count("Loading Sound Implementation...");
+    video = CurrentVideo();
+    video.no_sound = 0;
+    ASSERT_TRUE(BXI_RequestReinitialization(&video));
+    RunFrames(3);
+    BXI_Shutdown();
+    EXPECT_EQ(Count("sample: resize"), resizes);
+    EXPECT_EQ(Count("Loading Sound Implementation..."), sound_loads + 1);
+}
+
+namespace {
+std::atomic<bool> g_late_done{false};
+// Ends about a second after shutdown was signalled.
+void BX_CALL LateThread(void*) {
+    while (!BX_IsShutdownSignalled()) BX_Threading_Sleep(5);
+    BX_Threading_Sleep(1000);
+    g_late_done.store(true);
+}
+}  // namespace
+
+TEST_F(LifecycleTest, ShutdownWaitEndsWhenTheLastThreadEnds) {
+    PutGame("sample_frames=\"3\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    ASSERT_GT(BX_Threading_CreateThread("Late", LateThread, nullptr, 0), 0);
+    RunFrames(100);
+    const auto start = std::chrono::steady_clock::now();
+    BXI_Shutdown();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(g_late_done.load());
+    EXPECT_GE(waited, 0.9);
+    // Far below the 12 s bound; generous for a loaded machine.
+    EXPECT_LT(waited, 4.0);
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("Time out"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unloading ProgImp Library."), std::string::npos) << log;
+}
