@@ -2,6 +2,7 @@
 // and message boxes through a recording sink.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -272,6 +273,47 @@ TEST_F(WindowTest, DroppedFileReachesTheProgramWithANormalisedPath) {
     EXPECT_EQ(g_events[0].payload.file_drop.x, 7);
     EXPECT_EQ(g_events[0].payload.file_drop.y, 9);
     EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "Dragged and dropped file 'C:/games/level 1.txt'."), 1);
+}
+
+// NO_POPUPS: nothing is shown and nothing logged. NON_BLOCKING_POPUPS after start-up: the box
+// goes to a thread of its own owned by the desktop, and the main thread goes on at once.
+HANDLE g_release_box = nullptr;
+std::atomic<DWORD> g_box_thread{0};
+std::atomic<int> g_boxes_shown{0};
+BXPopupButton BlockingBox(BXPopupButtons, const char*, const char*) {
+    g_box_thread.store(GetCurrentThreadId());
+    WaitForSingleObject(g_release_box, 10000);
+    g_boxes_shown.fetch_add(1);
+    return BX_POPUP_OK;
+}
+
+TEST_F(WindowTest, PopupsOffOrOnTheirOwnThread) {
+    BXI_InstallHostHooks();
+    BXI_SetPopupSink(BlockingBox);
+    g_release_box = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    {
+        ReportRecorder reports(true);
+        SetEvent(g_release_box);
+        BXI_SetPopupsDisabled(true);
+        EXPECT_EQ(BXI_ShowPopup(BX_LOG_ERROR, "silenced box"), 4);
+        BXI_SetPopupsDisabled(false);
+        EXPECT_EQ(g_boxes_shown.load(), 0);
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "silenced box"), 0);
+        ResetEvent(g_release_box);
+    }
+    BXI_SetStateString(BXI_GetEngineState().features[0], "NON_BLOCKING_POPUPS");
+    EXPECT_TRUE(BXI_IsPopupOwnedByDesktop());
+    // The box waits for its release; the call must come back before that.
+    EXPECT_EQ(BXI_ShowPopup(BX_LOG_ERROR, "box on its own thread"), 1);
+    EXPECT_EQ(g_boxes_shown.load(), 0);
+    SetEvent(g_release_box);
+    for (int i = 0; i < 500 && g_boxes_shown.load() == 0; ++i) Sleep(10);
+    EXPECT_EQ(g_boxes_shown.load(), 1);
+    EXPECT_NE(g_box_thread.load(), GetCurrentThreadId());
+    BXI_SetStateString(BXI_GetEngineState().features[0], nullptr);
+    BXI_SetPopupSink(nullptr);
+    BXI_SetPopupPolicy(nullptr);
+    CloseHandle(g_release_box);
 }
 
 }  // namespace
