@@ -13,6 +13,7 @@
 #include "core/api/root_services.h"
 #include "base/threading/threads.h"
 #include "core/engine_state.h"
+#include "filesystem/search_paths.h"
 #include "core/lifecycle/lifecycle.h"
 #include "lifecycle_test_env.h"
 #include "platform/clock.h"
@@ -222,4 +223,22 @@ TEST_F(LifecycleTest, ShutdownWaitEndsWhenTheLastThreadEnds) {
     const std::string log = LogText();
     EXPECT_EQ(log.find("Time out"), std::string::npos) << log;
     EXPECT_NE(log.find("Unloading ProgImp Library."), std::string::npos) << log;
+}
+
+// Each package goes in front of the ones before it; res:// itself is searched last.
+TEST_F(LifecycleTest, PackagesAreSearchedLastFirstAndResourcesLast) {
+    PutGame("packages=\"p1,p2\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    std::vector<std::string> paths;
+    for (int i = 0; i < BX_FileSystem_GetNumSearchPaths(); ++i) paths.emplace_back(BX_FileSystem_GetSearchPath(i));
+    BXI_Shutdown();
+    auto position = [&paths](const std::string& part) {
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (paths[i].find(part) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.back(), "res://");
+    EXPECT_GE(position("p2"), 0);
+    EXPECT_LT(position("p2"), position("p1"));
 }
