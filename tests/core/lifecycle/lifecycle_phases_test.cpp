@@ -242,3 +242,14 @@ TEST_F(LifecycleTest, PackagesAreSearchedLastFirstAndResourcesLast) {
     EXPECT_GE(position("p2"), 0);
     EXPECT_LT(position("p2"), position("p1"));
 }
+
+TEST_F(LifecycleTest, WithoutGamePadSupportTheInputListIsEmpty) {
+    PutGame("sample_frames=\"2\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    EXPECT_EQ(BXI_GetInputImplementationCount(), 0);
+    EXPECT_EQ(BXI_GetInputImplementation(0), nullptr);
+    RunFrames(10);
+    BXI_Shutdown();
+    EXPECT_EQ(Count("[WARNING] XInput is not supported on this system."), 1);
+}
