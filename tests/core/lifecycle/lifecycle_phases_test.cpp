@@ -3,6 +3,7 @@
 // forced and odd re-initialisation requests, and a thread that ends during the shutdown wait.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
@@ -14,6 +15,10 @@
 #include "base/threading/threads.h"
 #include "core/engine_state.h"
 #include "filesystem/search_paths.h"
+#include "graphics/bitmap_manager.h"
+#include "graphics/bitmap_record.h"
+#include "graphics/renderer_setup.h"
+#include "support/recording_renderer.h"
 #include "core/lifecycle/lifecycle.h"
 #include "lifecycle_test_env.h"
 #include "platform/clock.h"
@@ -252,4 +257,52 @@ TEST_F(LifecycleTest, WithoutGamePadSupportTheInputListIsEmpty) {
     RunFrames(10);
     BXI_Shutdown();
     EXPECT_EQ(Count("[WARNING] XInput is not supported on this system."), 1);
+}
+
+namespace {
+RecordingRenderer* g_recording = nullptr;
+RendererImplementation* RecordingFactory() { return g_recording; }
+}  // namespace
+
+// With the engine's own graphics link over the recording renderer: while the overlay zoom is
+// not 1 the program draws into the offscreen target, which the end of the frame draws onto the
+// back buffer cleared to black.
+TEST_F(LifecycleTest, OverlayZoomDrawsTheFrameOffscreenFirst) {
+    BXI_SetGraphicsLink(nullptr);
+    g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
+    g_recording->modes = {{640, 480}};
+    BXI_SetRendererFactory(RecordingFactory);
+    PutGame("sample_frames=\"1000\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    RunFrames(2);
+
+    BXI_GetEngineState().overlay_zoom = 0.5f;
+    for (int frame = 0; frame < 2; ++frame) {
+        g_recording->ClearLog();
+        RunFrames(1);
+        const std::vector<std::string> calls = g_recording->Calls();
+        std::string log;
+        for (const std::string& call : calls) log += call + "\n";
+        EXPECT_EQ(g_recording->CountCalls("CreateBitmap(TRANSFORMED_FRAME_BUFFER"), frame == 0 ? 1 : 0) << log;
+        BitmapRecord* target = BX_Graphics_GetBitmap("TRANSFORMED_FRAME_BUFFER");
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->width, 640);
+        EXPECT_EQ(target->height, 480);
+        EXPECT_TRUE(target->flags & BITMAP_FLAG_RENDER_TARGET);
+        char bind[64];
+        std::snprintf(bind, sizeof(bind), "SetTexture(0, %p)", target->hardware.texture);
+        // The game's magenta clear goes to the target; the back buffer is cleared black and
+        // gets the target's picture.
+        EXPECT_TRUE(InOrder(log, {"BeginFrame(", "SetRenderTargets(TRANSFORMED_FRAME_BUFFER", "ClearColor(1, 0, 1",
+                                  "SetRenderTargets(-, -", "ClearColor(0, 0, 0", bind, "DrawIndexedTriangles(4, 2",
+                                  "EndDrawing()", "Present()"}))
+            << log;
+    }
+    BXI_GetEngineState().overlay_zoom = 1.0f;
+    g_recording->ClearLog();
+    RunFrames(1);
+    EXPECT_EQ(g_recording->CountCalls("SetRenderTargets(TRANSFORMED_FRAME_BUFFER"), 0);
+    BXI_Shutdown();
+    BXI_SetRendererFactory(nullptr);
 }
