@@ -193,9 +193,14 @@ bool BXI_ReadConfiguration() {
         BXI_ShowPopup(BX_LOG_ERROR, "Cannot find prog.xml. It should be located in res://.");
         return false;
     }
-    // A file that did not load is listed as an empty database.
+    // A file that did not load is listed as an empty database, like a file that loaded and
+    // holds no arrays. Only the first is "cannot be read"; the second goes on to the variant
+    // search and its no-variant end. A second load of the rare empty listing tells them apart.
     const DMDatabase* prog = BXI_GetDatabase(kProgXml);
-    if (prog->arrays.Count() == 0) return false;
+    if (prog->arrays.Count() == 0) {
+        DMDatabase probe(kProgXml);
+        if (!probe.Load(kProgXml)) return false;
+    }
 
     const char* platform_name = BXI_GetPlatformName(state.device_info.platform_id);
     char preferred_id[64];

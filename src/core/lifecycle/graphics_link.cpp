@@ -1,7 +1,10 @@
 // The graphics link of the engine: the renderer set-up, display, batch and graphics-state
-// calls of the graphics area, in the frame's order. The offscreen overlay-zoom target, the
-// developer overlays and the console are not part of this build yet; their frame steps are
-// left out.
+// calls of the graphics area, in the frame's order. While the overlay zoom is not 1 the
+// program draws into the offscreen target "TRANSFORMED_FRAME_BUFFER", which the end of the
+// frame draws onto the cleared back buffer. The developer overlays and the console are not
+// part of this build yet; their frame steps are left out.
+#include <cmath>
+
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
 #include "core/lifecycle/devices.h"
@@ -40,6 +43,48 @@ void WindowActive(bool active) {
     if (Renderer()) Renderer()->SetWindowActive(active);
 }
 
+// The overlay-zoom target: made on first need, kept (and resized to the back buffer) while
+// the zoom stays, freed with the renderer's other bitmaps at shutdown.
+BitmapRecord* g_zoom_target = nullptr;
+bool g_zoom_pushed = false;
+
+void PushOverlayZoomTarget() {
+    g_zoom_pushed = false;
+    const BX_GraphicsInterface* g = Graphics();
+    if (!g || std::fabs(BXI_GetEngineState().overlay_zoom - 1.0f) < 1e-6f) return;
+    int width = 0, height = 0;
+    BXI_GetBackBufferSize(&width, &height);
+    if (width <= 0 || height <= 0) return;
+    if (!g_zoom_target) {
+        BitmapCreateParameters parameters = {};
+        parameters.format = BX_TEXTURE_FORMAT_RGB8;
+        parameters.texture_type = BX_TEXTURE_TYPE_2D;
+        parameters.mip_levels = 1;
+        parameters.width = width;
+        parameters.height = height;
+        parameters.depth = 1;
+        parameters.render_target = 1;
+        g_zoom_target = g->BX_Graphics_CreateBitmap("TRANSFORMED_FRAME_BUFFER", &parameters);
+        if (!g_zoom_target) return;
+    } else {
+        g->BX_Graphics_ResizeBitmap(g_zoom_target, width, height);
+    }
+    RenderTargetSet targets = {};
+    targets.color[0] = g_zoom_target;
+    g->BX_Graphics_PushRenderTargets(&targets);
+    g_zoom_pushed = true;
+}
+
+void DrawOverlayZoomTarget() {
+    if (!g_zoom_pushed) return;
+    g_zoom_pushed = false;
+    const BX_GraphicsInterface* g = Graphics();
+    g->BX_Graphics_PopRenderTarget();
+    g->BX_Graphics_ClearScreen(0.0f, 0.0f, 0.0f);
+    const float x = 0.0f, y = 0.0f;
+    g->BX_Graphics_DrawBitmap(g_zoom_target, &x, &y);
+}
+
 void BeginFrame(float) {
     RendererImplementation* renderer = Renderer();
     BXI_ClearRenderStateFlags();
@@ -50,6 +95,7 @@ void BeginFrame(float) {
     BXI_BeginBatchFrame();
     renderer->BeginDrawing();
     BXI_SetupFrameProjection();
+    PushOverlayZoomTarget();
 }
 bool Ready() { return Renderer() && Renderer()->IsReadyToRender(); }
 void Depths(int depths[4]) {
@@ -87,6 +133,7 @@ void RestoreDrawingDefaults() {
 void EndDrawing(float step) {
     RestoreDrawingDefaults();
     BXI_DrawSoundChannelsAndNotch();
+    DrawOverlayZoomTarget();
     BXI_DrawLetterboxBars();
     const BX_GraphicsInterface* g = Graphics();
     if (g && g->BX_Graphics_PopWorldTransform) g->BX_Graphics_PopWorldTransform();
@@ -123,6 +170,12 @@ void ResetAfterReinitialize() {
 
 // The batch renderer, the run-time shaders and the bitmap manager are hooked into renderer
 // set-up and shutdown before the renderer comes up; image loaders then follow its pixel order.
+void DeleteRenderer() {
+    g_zoom_target = nullptr;  // the engine's bitmaps went with the shutdown
+    g_zoom_pushed = false;
+    BXI_DeleteRenderer();
+}
+
 bool InitializeRenderer() {
     BXI_InstallBatchRendererHooks();
     if (!BXI_InitializeRenderer()) return false;
@@ -155,6 +208,6 @@ const BXGraphicsLink& BXI_GetEngineGraphicsLink() {
                                         ViewTop,
                                         ResetAfterReinitialize,
                                         BXI_UpdateOverlayZoomOffsets,
-                                        BXI_DeleteRenderer};
+                                        DeleteRenderer};
     return link;
 }

@@ -308,6 +308,16 @@ TEST_F(ConfigurationTest, MissingOrUnreadableProgXml) {
     EXPECT_FALSE(Read("this is not XML"));
     EXPECT_TRUE(popups.empty());
     EXPECT_TRUE(exit_codes.empty());
+
+    // A file that loads but holds no arrays has no variant either.
+    reports.Clear();
+    EXPECT_FALSE(Read("<?xml version=\"1.0\"?>\n<root>\n</root>\n"));
+    EXPECT_EQ(exit_codes, std::vector<int>{-1});
+    bool no_variant_popup = false;
+    for (const auto& e : reports.Entries())
+        no_variant_popup |= e.kind == ReportRecorder::kPopup &&
+                            e.text.rfind("No build variant found for current platform id 'WINDOWS'.", 0) == 0;
+    EXPECT_TRUE(no_variant_popup);
 }
 
 TEST_F(ConfigurationTest, DeprecatedKeysAreReportedWithTheirTexts) {

@@ -1,8 +1,10 @@
 #include "lifecycle_test_env.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/report.h"
 #include "core/api/api_hooks.h"
@@ -87,6 +89,11 @@ void Depths(int depths[4]) {
 }
 void EndDrawing(float) { g_depths[0] = 0; }
 void Present() { D().calls.push_back("present"); }
+// The engine's own queue work, plus the scripted extra time.
+void SlowQueues() {
+    BXI_GetEngineGraphicsLink().process_resource_queues();
+    if (D().upload_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(D().upload_ms));
+}
 
 BXPopupButton RecordPopup(BXPopupButtons, const char*, const char* text) {
     LifecycleTest::popups.emplace_back(text ? text : "");
@@ -127,6 +134,7 @@ void LifecycleTest::SetUp() {
     graphics.get_stack_depths = Depths;
     graphics.end_drawing = EndDrawing;
     graphics.present = Present;
+    graphics.process_resource_queues = SlowQueues;
     BXI_SetGraphicsLink(&graphics);
     BXI_SetPopupSink(RecordPopup);
     BXI_SetProcessExitHandler(RecordExit);
@@ -178,10 +186,14 @@ bool LifecycleTest::RunGame(int max_frames) {
         BXI_Shutdown();
         return false;
     }
-    const BraxoState& state = BXI_GetEngineState();
-    for (int frame = 0; frame < max_frames && !state.quit_requested.load(); ++frame) BXI_RunFrame();
+    RunFrames(max_frames);
     BXI_Shutdown();
     return true;
+}
+
+void LifecycleTest::RunFrames(int max_frames) {
+    const BraxoState& state = BXI_GetEngineState();
+    for (int frame = 0; frame < max_frames && !state.quit_requested.load(); ++frame) BXI_RunFrame();
 }
 
 std::string LifecycleTest::LogText() const {

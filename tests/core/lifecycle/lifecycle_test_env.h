@@ -23,6 +23,7 @@ struct ScriptedDevices {
     std::vector<std::pair<int32_t, int32_t>> modes = {{1920, 1080}, {1280, 720}};
     int world_pushes_per_draw = 0;      // unbalanced world transforms left by each draw
     int renderer_inits_failing_after = -1;  // >= 0: initialisations after this many fail
+    int upload_ms = 0;                  // extra time the frame's resource queues take
     std::vector<std::string> calls;     // window and graphics calls, in order
     int renderer_inits = 0;
 };
@@ -45,6 +46,8 @@ protected:
     // BXI_PreInitialize, BXI_InitializeCore, frames until the quit flag (at most max_frames),
     // BXI_Shutdown. Answers false when a start-up step failed (the run stops there).
     bool RunGame(int max_frames = 1000);
+    // Frames until the quit flag, at most max_frames.
+    static void RunFrames(int max_frames);
     // This run's log file, read after shutdown.
     std::string LogText() const;
     // True when the fragments appear in the log in this order.

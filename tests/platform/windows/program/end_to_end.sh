@@ -33,6 +33,7 @@ for _ in $(seq 300); do
   if [ -n "$log" ] && grep -q "Running program." "$log"; then
     sleep 0.5
     import -window root "$shot" 2>/dev/null
+    xwininfo -root -tree >"$work/windows.txt" 2>/dev/null
     break
   fi
   kill -0 "$run_pid" 2>/dev/null || break
@@ -45,6 +46,9 @@ cat "$work/run.out"
 log="$(find_log)"
 [ -n "$log" ] || fail "no log"
 grep -q "^log: $log" "$work/run.out" || fail "scripts/run did not name the log"
+
+# The window is titled with the program's title.
+grep -q '"Sample Game"' "$work/windows.txt" 2>/dev/null || fail "no window titled 'Sample Game'"
 
 # The lines in order.
 python3 - "$log" <<'PY' || exit 1

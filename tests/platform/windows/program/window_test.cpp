@@ -2,6 +2,8 @@
 // and message boxes through a recording sink.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,14 @@
 #include "core/api/api_hooks.h"
 #include "core/api/root_services.h"
 #include "core/engine_state.h"
+#include "core/input/events.h"
+#include "core/input/input_states.h"
 #include "core/lifecycle/lifecycle.h"
 #include "platform/popup.h"
 #include "platform/windows/program/window.h"
+#include "support/report_recorder.h"
+
+#include <shlobj.h>
 
 namespace {
 
@@ -205,6 +212,108 @@ TEST_F(WindowTest, MessageBoxCaptionsButtonsAndAnswers) {
     EXPECT_TRUE(g_boxes.empty());
     BXI_SetPopupSink(nullptr);
     BXI_SetPopupTitleSource(nullptr);
+}
+
+// Losing the focus or being minimised tells the program once and releases every held key;
+// coming back tells it once.
+TEST_F(WindowTest, ActivationChangesAreQueuedOnceAndReleaseKeys) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    HWND window = Window();
+    BXI_DispatchPendingEvents();
+    struct Case {
+        WPARAM wparam;
+        int events;    // ACTIVATION events expected
+        int inactive;  // their byte
+    } const cases[] = {
+        {WA_ACTIVE, -1, 0},                  // settles the start state, whatever creation left
+        {WA_INACTIVE, 1, 1},
+        {WA_INACTIVE, 0, 0},
+        {WA_ACTIVE, 1, 0},
+        {WA_CLICKACTIVE, 0, 0},
+        {MAKEWPARAM(WA_ACTIVE, 1), 1, 1},    // minimised
+    };
+    for (const Case& c : cases) {
+        BXI_SetInputState('A', 1);
+        g_events.clear();
+        SendMessageA(window, WM_ACTIVATE, c.wparam, 0);
+        BXI_DispatchPendingEvents();
+        if (c.events < 0) continue;
+        std::vector<BX_Event> activations;
+        for (const BX_Event& e : g_events)
+            if (e.type == BX_EVENT_ACTIVATION) activations.push_back(e);
+        ASSERT_EQ(static_cast<int>(activations.size()), c.events) << c.wparam;
+        if (c.events) {
+            EXPECT_EQ(activations[0].payload.activation.inactive, c.inactive) << c.wparam;
+            EXPECT_EQ(BXI_GetInputState('A'), 0) << c.wparam;
+        } else {
+            EXPECT_EQ(BXI_GetInputState('A'), 1) << c.wparam;
+        }
+    }
+}
+
+// A drop built in this process: the program gets the path with '/' separators and the drop
+// point; the drop handle is released by the window procedure.
+TEST_F(WindowTest, DroppedFileReachesTheProgramWithANormalisedPath) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    ReportRecorder reports(true);
+    const char path[] = "C:\\games\\level 1.txt";
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + sizeof(path) + 1);
+    ASSERT_NE(memory, nullptr);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt.x = 7;
+    drop->pt.y = 9;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path, sizeof(path));
+    GlobalUnlock(memory);
+    g_events.clear();
+    SendMessageA(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].type, BX_EVENT_FILE_DROP);
+    EXPECT_STREQ(g_events[0].payload.file_drop.path, "C:/games/level 1.txt");
+    EXPECT_EQ(g_events[0].payload.file_drop.x, 7);
+    EXPECT_EQ(g_events[0].payload.file_drop.y, 9);
+    EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "Dragged and dropped file 'C:/games/level 1.txt'."), 1);
+}
+
+// NO_POPUPS: nothing is shown and nothing logged. NON_BLOCKING_POPUPS after start-up: the box
+// goes to a thread of its own owned by the desktop, and the main thread goes on at once.
+HANDLE g_release_box = nullptr;
+std::atomic<DWORD> g_box_thread{0};
+std::atomic<int> g_boxes_shown{0};
+BXPopupButton BlockingBox(BXPopupButtons, const char*, const char*) {
+    g_box_thread.store(GetCurrentThreadId());
+    WaitForSingleObject(g_release_box, 10000);
+    g_boxes_shown.fetch_add(1);
+    return BX_POPUP_OK;
+}
+
+TEST_F(WindowTest, PopupsOffOrOnTheirOwnThread) {
+    BXI_InstallHostHooks();
+    BXI_SetPopupSink(BlockingBox);
+    g_release_box = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    {
+        ReportRecorder reports(true);
+        SetEvent(g_release_box);
+        BXI_SetPopupsDisabled(true);
+        EXPECT_EQ(BXI_ShowPopup(BX_LOG_ERROR, "silenced box"), 4);
+        BXI_SetPopupsDisabled(false);
+        EXPECT_EQ(g_boxes_shown.load(), 0);
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "silenced box"), 0);
+        ResetEvent(g_release_box);
+    }
+    BXI_SetStateString(BXI_GetEngineState().features[0], "NON_BLOCKING_POPUPS");
+    EXPECT_TRUE(BXI_IsPopupOwnedByDesktop());
+    // The box waits for its release; the call must come back before that.
+    EXPECT_EQ(BXI_ShowPopup(BX_LOG_ERROR, "box on its own thread"), 1);
+    EXPECT_EQ(g_boxes_shown.load(), 0);
+    SetEvent(g_release_box);
+    for (int i = 0; i < 500 && g_boxes_shown.load() == 0; ++i) Sleep(10);
+    EXPECT_EQ(g_boxes_shown.load(), 1);
+    EXPECT_NE(g_box_thread.load(), GetCurrentThreadId());
+    BXI_SetStateString(BXI_GetEngineState().features[0], nullptr);
+    BXI_SetPopupSink(nullptr);
+    BXI_SetPopupPolicy(nullptr);
+    CloseHandle(g_release_box);
 }
 
 }  // namespace
