@@ -552,9 +552,9 @@ bool XMLReader::ReadAttributes(char* p) {
 
 // Most tags are plain: '<' or "</", a name, attributes name="value" whose values need no
 // decoding, separated by whitespace, then '>' or "/>". Such a tag is read here straight from
-// the text, with the block and token bytes the general tokenizer would give. Anything else
-// (or a limit close by) leaves the reader as it was and answers null: the general path reads
-// it and reports what is wrong.
+// the text, giving the block the general path would give. Anything else (or a limit close
+// by) leaves the reader as it was and answers null: the general path reads it and reports
+// what is wrong.
 XMLBlock* XMLReader::ReadPlainTag() {
     constexpr int kSpaceLimit = 1024;
     constexpr int kRoom = kTokenLimit - 8;  // the token's bytes stay well inside the buffer
@@ -617,7 +617,10 @@ XMLBlock* XMLReader::ReadPlainTag() {
     }
     if (!end_tag && !closing && depth_ + 1 > BX_XML_MAX_DEPTH) return nullptr;
     out[n] = 0;
-    if (count == 0) out[name_end] = 0;
+    if (count == 0) {
+        out[name_end] = 0;
+        block.names[0] = nullptr;  // as the general path leaves it
+    }
     block.name = out + name_at;
     block.count = count;
     block.closing = closing;
