@@ -1,13 +1,16 @@
 // Loading a DataManager database against pugixml's DOM of the same document: load time in
-// this process (the two taking turns, on warm memory), and peak memory measured from the process itself
-// (each load in a child process of its own, its peak resident size from /proc above what it
-// had before the load). The database is built from the real XML files Debian installs: each
+// this process (CPU time, the two taking turns, on warm memory), and peak memory measured
+// from the process itself (each load in a child process of its own, its peak resident size
+// from /proc above what it had before the load). The database is built from the real XML files Debian installs: each
 // file becomes an array, each of its elements a node with the element's attributes. Prints
 // the ratios to pugixml (lower is better; goal at most 1.5 for both).
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -196,17 +199,30 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     LoadEngine(text);
     LoadPugixml(text);
+    // CPU time of this thread: other work on the shared machine does not count. Each round
+    // times both loaders, so every round gives a paired ratio.
+    auto cpu_seconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
     double seconds[2] = {};
-    const int kRounds = 5;
+    double lowest = 1e9, highest = 0;
+    const int kRounds = 7;
     for (int round = 0; round < kRounds; ++round) {
+        double taken[2] = {};
         for (int which = 0; which < 2; ++which) {
-            Clock::time_point start = Clock::now();
+            const double start = cpu_seconds();
             which == 0 ? LoadEngine(text) : LoadPugixml(text);
-            seconds[which] += std::chrono::duration<double>(Clock::now() - start).count();
+            taken[which] = cpu_seconds() - start;
+            seconds[which] += taken[which];
         }
+        lowest = std::min(lowest, taken[0] / taken[1]);
+        highest = std::max(highest, taken[0] / taken[1]);
     }
-    std::printf("load time: DataManager %.0f ms, pugixml %.0f ms, ratio %.2f (goal: at most 1.5)\n",
-                seconds[0] * 1000 / kRounds, seconds[1] * 1000 / kRounds, seconds[0] / seconds[1]);
+    std::printf("load time (CPU): DataManager %.0f ms, pugixml %.0f ms, ratio %.2f, rounds %.2f-%.2f (goal: at most "
+                "1.5)\n",
+                seconds[0] * 1000 / kRounds, seconds[1] * 1000 / kRounds, seconds[0] / seconds[1], lowest, highest);
     std::printf("peak memory: DataManager %ld MiB, pugixml %ld MiB, ratio %.2f (goal: at most 1.5)\n",
                 peak_engine / 1024, peak_pugi / 1024, double(peak_engine) / double(peak_pugi));
     return 0;

@@ -2,12 +2,16 @@
 // an entry of a PAK archive) against plain fread of the same bytes, in 64 KiB reads, in the
 // same run; prints the ratios (fread's time / the API's, higher is better).
 // 10,000 small files of 1 to 16 KiB read whole, by fread, through the file API from a folder
-// and through the file API from a PAK archive, the three taking turns in each iteration so
-// that other load on the machine falls on all of them alike.
+// and through the file API from a PAK archive, taking turns every 500 files so that other load
+// on the machine falls on all of them alike, timed in thread CPU time. A fourth turn is fread after a
+// failed open of the folder's archive: the lookup the file API must make for every file of a
+// folder without an archive (an archive that is missing or failed is tried again each time).
 // Listing archives of 5,000 and 40,000 entries: the time per listed entry at both sizes and
 // their ratio, which stays near 1 while a listing grows linearly with its entries.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -139,7 +143,7 @@ bool PrepareListing(int entries) {
 double g_list_seconds_per_entry[2] = {};  // 5k, 40k
 
 constexpr int kSmallFiles = 10000;
-double g_small_seconds[3] = {};  // fread, folder, archive
+double g_small_seconds[4] = {};  // fread, folder, archive, fread after the archive probe
 
 size_t SmallSize(int i) { return 1024 + size_t((int64_t(i) * 7919) % (15 * 1024 + 1)); }
 
@@ -192,38 +196,53 @@ bool PrepareSmallFiles() {
 void BM_SmallFiles(benchmark::State& state) {
     if (!PrepareSmallFiles()) return state.SkipWithError("cannot write the small files");
     std::vector<std::string> native, folder, packed;
+    const std::string missing_archive = g_root + "/small.pak";
     for (int i = 0; i < kSmallFiles; ++i) {
         native.push_back(g_root + "/small/" + SmallName(i));
         folder.push_back("res://small/" + SmallName(i));
         packed.push_back("res://smallpak/" + SmallName(i));
     }
     std::vector<char> buffer(16 * 1024);
-    double totals[3] = {};
+    double totals[4] = {};
     size_t expected = 0;
     for (int i = 0; i < kSmallFiles; ++i) expected += SmallSize(i);
+    // Thread CPU time (system calls included), so that time spent waiting for a processor on a
+    // busy machine counts for no way; the ways take turns every 500 files.
+    auto cpu_seconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    constexpr int kTurn = 500;
     for (auto _ : state) {
-        for (int way = 0; way < 3; ++way) {
-            auto start = std::chrono::steady_clock::now();
-            size_t read = 0;
-            for (int i = 0; i < kSmallFiles; ++i) {
-                if (way == 0) {
-                    FILE* f = std::fopen(native[size_t(i)].c_str(), "rb");
-                    while (size_t got = std::fread(buffer.data(), 1, buffer.size(), f)) read += got;
-                    std::fclose(f);
-                } else {
-                    BX_FileHandle* handle =
-                        BX_FileSystem_OpenFile((way == 1 ? folder : packed)[size_t(i)].c_str(), "r");
-                    while (int got = BX_FileSystem_ReadFile(buffer.data(), int(buffer.size()), handle))
-                        read += size_t(got);
-                    BX_FileSystem_CloseFile(handle);
+        size_t read[4] = {};
+        for (int first = 0; first < kSmallFiles; first += kTurn) {
+            for (int way = 0; way < 4; ++way) {
+                const double start = cpu_seconds();
+                for (int i = first; i < first + kTurn && i < kSmallFiles; ++i) {
+                    if (way == 3) {
+                        if (FILE* archive = std::fopen(missing_archive.c_str(), "rb")) std::fclose(archive);
+                    }
+                    if (way == 0 || way == 3) {
+                        FILE* f = std::fopen(native[size_t(i)].c_str(), "rb");
+                        while (size_t got = std::fread(buffer.data(), 1, buffer.size(), f)) read[way] += got;
+                        std::fclose(f);
+                    } else {
+                        BX_FileHandle* handle =
+                            BX_FileSystem_OpenFile((way == 1 ? folder : packed)[size_t(i)].c_str(), "r");
+                        while (int got = BX_FileSystem_ReadFile(buffer.data(), int(buffer.size()), handle))
+                            read[way] += size_t(got);
+                        BX_FileSystem_CloseFile(handle);
+                    }
                 }
+                totals[way] += cpu_seconds() - start;
             }
-            totals[way] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (read != expected) state.SkipWithError("short read");
         }
+        for (size_t way : read)
+            if (way != expected) state.SkipWithError("short read");
     }
-    for (int way = 0; way < 3; ++way) g_small_seconds[way] = totals[way] / double(state.iterations());
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSmallFiles * 3);
+    for (int way = 0; way < 4; ++way) g_small_seconds[way] = totals[way] / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSmallFiles * 4);
 }
 
 void BM_ListArchive(benchmark::State& state) {
@@ -265,9 +284,12 @@ int main(int argc, char** argv) {
                     g_seconds[0] / g_seconds[1], g_seconds[0] / g_seconds[2], g_seconds[0] * 1000, kFileBytes >> 20);
     }
     if (g_small_seconds[0] > 0 && g_small_seconds[1] > 0 && g_small_seconds[2] > 0) {
-        std::printf("Small files (%d of 1-16 KiB), fread time / API time: folder %.2f, archive %.2f (fread %.1f ms)\n",
+        std::printf("Small files (%d of 1-16 KiB, CPU time), fread time / API time: folder %.2f, archive %.2f (fread %.1f ms)\n",
                     kSmallFiles, g_small_seconds[0] / g_small_seconds[1], g_small_seconds[0] / g_small_seconds[2],
                     g_small_seconds[0] * 1000);
+        if (g_small_seconds[3] > 0)
+            std::printf("Small files from a folder, (fread after the archive probe) time / API time: %.2f\n",
+                        g_small_seconds[3] / g_small_seconds[1]);
     }
     if (g_list_seconds_per_entry[0] > 0 && g_list_seconds_per_entry[1] > 0) {
         std::printf("Archive listing, time per entry: 5k %.0f ns, 40k %.0f ns, ratio 40k/5k %.2f\n",

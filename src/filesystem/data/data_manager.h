@@ -9,9 +9,11 @@
 // - Ownership runs down the tree: a database deletes its arrays, an array its nodes and the
 //   names and values of its attributes, a node its id and its attributes. DMAttribute is a
 //   plain record (BXArray copies it); its owner frees its strings.
-// - The strings of nodes read from XML live in the database's string pool, marked as pooled:
-//   they are never freed one by one, and a pooled string that is replaced is simply left
-//   behind. Each attribute name is kept once per load. The pool goes with the arrays.
+// - The nodes read from XML, their strings and their attribute storage of exactly the loaded
+//   size live in the database's pool: they are never freed one by one, and a pooled string or
+//   storage that is replaced (a new value, an attribute added) is simply left behind. Each
+//   attribute name is kept once per load. `delete` on a pooled node runs its destructor and
+//   leaves the memory to the pool. The pool goes with the arrays.
 // - The list is guarded by the named lock "DATAMAN", held only to look up, add or remove. A
 //   database is loaded outside the lock by the thread that listed it; other threads asking for
 //   it meanwhile wait until that load has finished. Nothing else is locked: users of one
@@ -22,8 +24,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 
 #include "base/util/array.h"
 #include "base/util/buffers.h"
@@ -42,12 +46,15 @@ public:
 
     // A zero-terminated copy of length bytes; null when memory is short.
     char* Copy(const char* text, size_t length);
+    // Room for bytes, aligned for pointers; null when memory is short.
+    void* Allocate(size_t bytes);
     void Clear();
 
 private:
     struct Block {
         Block* next;
     };
+    char* Take(size_t bytes);
     Block* blocks_ = nullptr;
     char* cursor_ = nullptr;
     size_t left_ = 0;
@@ -68,14 +75,46 @@ struct DMAttribute {
     void Free();
 };
 
+// The attributes of a node, in order. The storage is the node's own (grown by doubling) or,
+// for a node read from XML, exactly the loaded count in the database's pool until it grows.
+class DMAttributeList {
+public:
+    DMAttributeList() : capacity_(0), owned_(0) {}
+    ~DMAttributeList();
+    DMAttributeList(const DMAttributeList&) = delete;
+    DMAttributeList& operator=(const DMAttributeList&) = delete;
+
+    int Count() const { return count_; }
+    DMAttribute& operator[](int index) { return items_[index]; }
+    const DMAttribute& operator[](int index) const { return items_[index]; }
+    DMAttribute* Data() { return items_; }
+    // Appends a copy; the element may be one of the list's own.
+    void Push(const DMAttribute& attribute);
+    void Clear() { count_ = 0; }
+    // An empty list takes storage that holds exactly count attributes; it never frees it.
+    void Adopt(DMAttribute* storage, int count);
+
+private:
+    DMAttribute* items_ = nullptr;
+    int32_t count_ = 0;
+    uint32_t capacity_ : 31;
+    uint32_t owned_ : 1;  // the storage is the list's own, not the pool's
+};
+static_assert(std::is_trivially_copyable<DMAttribute>::value, "attribute storage is copied as bytes");
+
 class DMNode {
 public:
     char* id = nullptr;
     uint32_t id_hash = 0;
-    BXArray<DMAttribute> attributes;  // file order; duplicates stay; "id" is one of them
+    DMAttributeList attributes;  // file order; duplicates stay; "id" is one of them
     DMArray* owner = nullptr;
 
     explicit DMNode(const char* node_id);
+    // On the heap, or in a pool (null when the pool is short of memory).
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, DMStringPool& pool) noexcept;
+    static void operator delete(void* memory);
+    static void operator delete(void* memory, DMStringPool& pool);
     ~DMNode();
     DMNode(const DMNode&) = delete;
     DMNode& operator=(const DMNode&) = delete;
@@ -92,7 +131,7 @@ public:
     void AddAttribute(const char* name, const char* value);
 
     // For the XML loader: an id and attributes whose strings live in the database's pool.
-    void SetPooledId(char* pooled_id);
+    void SetPooledId(char* pooled_id, uint32_t hash);
     void AddPooledAttribute(char* pooled_name, uint32_t name_hash, char* pooled_value);
 
 private:

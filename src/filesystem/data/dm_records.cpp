@@ -1,6 +1,8 @@
 // The DataManager's records: attributes, nodes, arrays and databases, and loading by extension.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/report.h"
 #include "base/util/string_map.h"
@@ -19,7 +21,8 @@ bool SameName(const char* name, uint32_t hash, const char* other, uint32_t other
     return other && hash == other_hash && std::strcmp(name, other) == 0;
 }
 
-int FindAttribute(const BXArray<DMAttribute>& attributes, const char* name) {
+template <typename List>
+int FindAttribute(const List& attributes, const char* name) {
     if (!name) return -1;
     uint32_t hash = BXI_HashString(name);
     for (int i = 0; i < attributes.Count(); ++i)
@@ -27,7 +30,8 @@ int FindAttribute(const BXArray<DMAttribute>& attributes, const char* name) {
     return -1;
 }
 
-void FreeAttributes(BXArray<DMAttribute>& attributes) {
+template <typename List>
+void FreeAttributes(List& attributes) {
     for (int i = 0; i < attributes.Count(); ++i) attributes[i].Free();
     attributes.Clear();
 }
@@ -41,17 +45,22 @@ bool EndsWithIgnoringCase(const char* text, int length, const char* ending) {
     return true;
 }
 
+// Every node is preceded by a header that says whether the node lives in a pool.
+struct NodeHeader {
+    uint64_t pooled;
+};
+static_assert(alignof(DMNode) <= sizeof(NodeHeader), "a node after its header is aligned");
+
 }  // namespace
 
 DMStringPool::~DMStringPool() { Clear(); }
 
-char* DMStringPool::Copy(const char* text, size_t length) {
+char* DMStringPool::Take(size_t bytes) {
     constexpr size_t kBlockBytes = 64 * 1024;
-    const size_t needed = length + 1;
-    if (needed > left_) {
-        // A long string gets a block of its own; the current block stays in use.
-        const bool own = needed > kBlockBytes / 4;
-        const size_t size = own ? needed : kBlockBytes;
+    if (bytes > left_) {
+        // A large request gets a block of its own; the current block stays in use.
+        const bool own = bytes > kBlockBytes / 4;
+        const size_t size = own ? bytes : kBlockBytes;
         auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
         if (!block) return nullptr;
         char* data = reinterpret_cast<char*>(block + 1);
@@ -62,8 +71,6 @@ char* DMStringPool::Copy(const char* text, size_t length) {
             } else {
                 blocks_ = block;
             }
-            std::memcpy(data, text, length);
-            data[length] = 0;
             return data;
         }
         block->next = blocks_;
@@ -71,12 +78,30 @@ char* DMStringPool::Copy(const char* text, size_t length) {
         cursor_ = data;
         left_ = size;
     }
-    char* copy = cursor_;
+    char* room = cursor_;
+    cursor_ += bytes;
+    left_ -= bytes;
+    return room;
+}
+
+char* DMStringPool::Copy(const char* text, size_t length) {
+    char* copy = Take(length + 1);
+    if (!copy) return nullptr;
     std::memcpy(copy, text, length);
     copy[length] = 0;
-    cursor_ += needed;
-    left_ -= needed;
     return copy;
+}
+
+void* DMStringPool::Allocate(size_t bytes) {
+    constexpr size_t kAlign = alignof(void*);
+    const size_t skip = cursor_ ? (kAlign - reinterpret_cast<uintptr_t>(cursor_) % kAlign) % kAlign : 0;
+    if (skip + bytes <= left_) {
+        cursor_ += skip;
+        left_ -= skip;
+    } else {
+        left_ = 0;  // take a new block: blocks begin aligned
+    }
+    return Take(bytes);
 }
 
 void DMStringPool::Clear() {
@@ -114,11 +139,63 @@ void DMAttribute::Free() {
     value_pooled = false;
 }
 
+DMAttributeList::~DMAttributeList() {
+    if (owned_) ::operator delete(items_);
+}
+
+void DMAttributeList::Adopt(DMAttribute* storage, int count) {
+    if (count_ > 0 || !storage || count <= 0) return;
+    if (owned_) ::operator delete(items_);
+    items_ = storage;
+    count_ = count;
+    capacity_ = static_cast<uint32_t>(count);
+    owned_ = 0;
+}
+
+void DMAttributeList::Push(const DMAttribute& attribute) {
+    if (count_ < static_cast<int>(capacity_)) {
+        new (&items_[count_++]) DMAttribute(attribute);
+        return;
+    }
+    const DMAttribute copy = attribute;  // it may live in the storage replaced here
+    const int capacity = capacity_ > 0 ? 2 * static_cast<int>(capacity_) : 4;
+    auto* grown = static_cast<DMAttribute*>(::operator new(sizeof(DMAttribute) * static_cast<size_t>(capacity)));
+    if (count_ > 0) std::memcpy(static_cast<void*>(grown), items_, sizeof(DMAttribute) * static_cast<size_t>(count_));
+    if (owned_) ::operator delete(items_);
+    items_ = grown;
+    capacity_ = static_cast<uint32_t>(capacity);
+    owned_ = 1;
+    new (&items_[count_++]) DMAttribute(copy);
+}
+
+void* DMNode::operator new(size_t size) {
+    void* memory = ::operator new(sizeof(NodeHeader) + size);
+    return new (memory) NodeHeader{false} + 1;
+}
+
+void* DMNode::operator new(size_t size, DMStringPool& pool) noexcept {
+    void* memory = pool.Allocate(sizeof(NodeHeader) + size);
+    return memory ? new (memory) NodeHeader{true} + 1 : nullptr;
+}
+
+void DMNode::operator delete(void* memory) {
+    if (!memory) return;
+    NodeHeader* header = static_cast<NodeHeader*>(memory) - 1;
+    if (!header->pooled) ::operator delete(header);
+}
+
+void DMNode::operator delete(void* memory, DMStringPool&) { DMNode::operator delete(memory); }
+
 DMNode::DMNode(const char* node_id) { SetId(node_id); }
 
 DMNode::~DMNode() {
     if (!id_pooled_) std::free(id);
-    FreeAttributes(attributes);
+    // Only strings of the node's own are freed; pooled ones go with the pool.
+    for (int i = 0; i < attributes.Count(); ++i) {
+        const DMAttribute& attribute = attributes[i];
+        if (!attribute.name_pooled) std::free(attribute.name);
+        if (!attribute.value_pooled) std::free(attribute.value);
+    }
 }
 
 void DMNode::SetId(const char* node_id) {
@@ -128,11 +205,11 @@ void DMNode::SetId(const char* node_id) {
     id_hash = id ? BXI_HashString(id) : 0;
 }
 
-void DMNode::SetPooledId(char* pooled_id) {
+void DMNode::SetPooledId(char* pooled_id, uint32_t hash) {
     if (!id_pooled_) std::free(id);
     id_pooled_ = pooled_id != nullptr;
     id = pooled_id;
-    id_hash = id ? BXI_HashString(id) : 0;
+    id_hash = id ? hash : 0;
 }
 
 void DMNode::AddPooledAttribute(char* pooled_name, uint32_t name_hash, char* pooled_value) {

@@ -2,8 +2,7 @@
 // checks syntax; this checks the root/array/node structure. Any failure after the root leaves
 // the database without arrays.
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "base/report.h"
 #include "base/util/string_map.h"
@@ -24,6 +23,15 @@ const char* LastId(const XMLBlock* block) {
     return id;
 }
 
+// The name hash (as BXI_HashString) and the length of a text, in one pass.
+uint32_t HashAndLength(const char* text, size_t* length) {
+    uint32_t hash = 0;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    for (; *c; ++c) hash = hash * 37u + *c;
+    *length = static_cast<size_t>(reinterpret_cast<const char*>(c) - text);
+    return hash;
+}
+
 // Copies node strings into the database's pool, each attribute name once per load.
 class PooledStrings {
 public:
@@ -33,36 +41,76 @@ public:
 
     // The pooled copy of a name and its hash; false when memory is short.
     bool Name(const char* name, char** pooled, uint32_t* hash) {
-        auto found = names_.find(std::string_view(name));
-        if (found != names_.end()) {
-            *pooled = found->second.first;
-            *hash = found->second.second;
-            return true;
+        size_t length = 0;
+        *hash = HashAndLength(name, &length);
+        if (slots_.empty()) slots_.resize(64);
+        size_t mask = slots_.size() - 1;
+        size_t i = *hash & mask;
+        for (; slots_[i].text; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == *hash && slot.length == length && std::memcmp(slot.text, name, length) == 0) {
+                *pooled = slot.text;
+                return true;
+            }
         }
-        char* copy = Text(name);
+        char* copy = pool_.Copy(name, length);
         if (!copy) return false;
+        slots_[i] = Slot{copy, *hash, length};
         *pooled = copy;
-        *hash = BXI_HashString(copy);
-        names_.emplace(std::string_view(copy), std::make_pair(copy, *hash));
+        if (++used_ * 2 > slots_.size()) Grow();
         return true;
     }
 
 private:
+    struct Slot {
+        char* text;
+        uint32_t hash;
+        size_t length;
+    };
+
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2, Slot{nullptr, 0, 0});
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.text) continue;
+            size_t i = slot.hash & mask;
+            while (slots_[i].text) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
     DMStringPool& pool_;
-    std::unordered_map<std::string_view, std::pair<char*, uint32_t>> names_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
-// Appends an attribute with pooled strings, or with its own copies when the pool is short
-// of memory.
-void AddLoadedAttribute(DMNode* node, PooledStrings& strings, const char* name, const char* value) {
-    char* pooled_name = nullptr;
-    uint32_t hash = 0;
+// An attribute with pooled strings, or with its own copies when the pool is short of memory.
+DMAttribute LoadedAttribute(PooledStrings& strings, const char* name, const char* value) {
+    DMAttribute attribute;
     char* pooled_value = strings.Text(value);
-    if (pooled_value && strings.Name(name, &pooled_name, &hash)) {
-        node->AddPooledAttribute(pooled_name, hash, pooled_value);
+    if (pooled_value && strings.Name(name, &attribute.name, &attribute.name_hash)) {
+        attribute.name_pooled = true;
+        attribute.value = pooled_value;
+        attribute.value_pooled = true;
     } else {
-        node->AddAttribute(name, value);
+        attribute = DMAttribute();
+        attribute.SetName(name);
+        attribute.SetValue(value);
     }
+    return attribute;
+}
+
+// Gives a new node its attributes, in storage of exactly their number where the pool has room.
+void SetLoadedAttributes(DMNode* node, DMStringPool& pool, const std::vector<DMAttribute>& loaded) {
+    if (loaded.empty()) return;
+    void* storage = pool.Allocate(sizeof(DMAttribute) * loaded.size());
+    if (storage) {
+        std::memcpy(storage, loaded.data(), sizeof(DMAttribute) * loaded.size());
+        node->attributes.Adopt(static_cast<DMAttribute*>(storage), static_cast<int>(loaded.size()));
+        return;
+    }
+    for (const DMAttribute& attribute : loaded) node->attributes.Push(attribute);
 }
 
 }  // namespace
@@ -94,6 +142,7 @@ bool DMDatabase::ReadXMLBlocks(XMLReader* reader) {
     };
     int node_count = 0;
     PooledStrings strings(pool);
+    std::vector<DMAttribute> loaded;  // the current node's attributes, before they get their storage
     while (reader->position < reader->length) {
         block = reader->ReadNextBlock();
         if (!block) break;
@@ -148,34 +197,40 @@ bool DMDatabase::ReadXMLBlocks(XMLReader* reader) {
                 continue;
             }
 
-            DMNode* node = new DMNode(nullptr);
-            const char* id = LastId(item);
-            char* pooled_id = strings.Text(id);
-            if (pooled_id) {
-                node->SetPooledId(pooled_id);
-            } else {
-                node->SetId(id);
+            DMNode* node = new (pool) DMNode(nullptr);
+            if (!node) node = new DMNode(nullptr);
+            if (const char* id = LastId(item)) {
+                size_t length = 0;
+                uint32_t hash = HashAndLength(id, &length);
+                char* pooled_id = pool.Copy(id, length);
+                if (pooled_id) {
+                    node->SetPooledId(pooled_id, hash);
+                } else {
+                    node->SetId(id);
+                }
             }
             node->owner = array;
             array->nodes.Push(node);
             ++node_count;
-            // Exactly the room the node needs: most nodes never grow after loading.
-            node->attributes.Reserve(item->count);
-            for (int i = 0; i < item->count; ++i) AddLoadedAttribute(node, strings, item->names[i], item->values[i]);
+            loaded.clear();
+            for (int i = 0; i < item->count; ++i) loaded.push_back(LoadedAttribute(strings, item->names[i], item->values[i]));
             bool open = !item->closing;
 
             // The reader reuses its block: item is not valid past this read.
             XMLBlock* next = reader->ReadNextBlock();
             if (!next) {
+                SetLoadedAttributes(node, pool, loaded);
                 BXI_Popup(BX_LOG_WARNING, "DataManager: error parsing file '%s' after node #%d with id '%s'.", source,
                           node_count, NameOrNull(node->id));
                 return fail();
             }
             if (!next->name) {
-                AddLoadedAttribute(node, strings, next->names[0], next->values[0]);  // "DATA" or "CDATA"
-                reader->ReadNextBlock();                               // the node's end tag
+                loaded.push_back(LoadedAttribute(strings, next->names[0], next->values[0]));  // "DATA" or "CDATA"
+                SetLoadedAttributes(node, pool, loaded);
+                reader->ReadNextBlock();  // the node's end tag
                 continue;
             }
+            SetLoadedAttributes(node, pool, loaded);
             bool end_tag = IsTag(next, "node") && next->closing;
             if (open && !end_tag) {
                 BXI_Popup(BX_LOG_WARNING,

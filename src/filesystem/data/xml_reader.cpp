@@ -46,6 +46,9 @@ constexpr char kTextStopBytes[] = "<>\"!";
 constexpr StopTable kQuotedStops(kQuotedStopBytes);
 constexpr StopTable kTextStops(kTextStopBytes);
 constexpr StopTable kTagStops("<>\"! \t\r\n=-");
+// Bytes that end a plain value: anything that needs decoding or a rule of its own.
+constexpr char kPlainValueStopBytes[] = "\"\\&!";
+constexpr StopTable kPlainValueStops(kPlainValueStopBytes);
 
 // The first index from `from` on whose byte is a stop of the table; text[length] is the
 // terminator, which always stops. Text and quoted runs are long (prose, values), so their few
@@ -81,6 +84,7 @@ int FindTagStop(const char* text, int from) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == ':' || c == '_'; }
 
 // A NUL would cut the formatted message short.
 char Printable(int character) { return character ? static_cast<char>(character) : ' '; }
@@ -546,8 +550,92 @@ bool XMLReader::ReadAttributes(char* p) {
     }
 }
 
+// Most tags are plain: '<' or "</", a name, attributes name="value" whose values need no
+// decoding, separated by whitespace, then '>' or "/>". Such a tag is read here straight from
+// the text, giving the block the general path would give. Anything else (or a limit close
+// by) leaves the reader as it was and answers null: the general path reads it and reports
+// what is wrong.
+XMLBlock* XMLReader::ReadPlainTag() {
+    constexpr int kSpaceLimit = 1024;
+    constexpr int kRoom = kTokenLimit - 8;  // the token's bytes stay well inside the buffer
+    const char* s = text;
+    int i = position;
+    while (IsSpace(s[i]))
+        if (++i - position > kSpaceLimit) return nullptr;
+    if (i >= length || s[i] != '<') return nullptr;
+    ++i;
+    char* out = token;
+    int n = 0;
+    out[n++] = '<';
+    const bool end_tag = s[i] == '/';
+    if (end_tag) out[n++] = s[i++];
+    const int name_at = n;
+    while (IsNameCharacter(s[i]) && n < kRoom) out[n++] = s[i++];
+    if (n == name_at || n >= kRoom) return nullptr;
+    const int name_end = n;
+    int count = 0;
+    bool closing = end_tag;
+    for (;;) {
+        const int space_at = i;
+        while (IsSpace(s[i]) && i - space_at <= kSpaceLimit) ++i;
+        const bool spaced = i > space_at;
+        if (s[i] == '>') {
+            ++i;
+            out[n++] = '>';
+            break;
+        }
+        if (s[i] == '/' && s[i + 1] == '>' && !end_tag) {
+            i += 2;
+            out[n++] = '/';
+            out[n++] = '>';
+            closing = true;
+            break;
+        }
+        if (end_tag || !spaced || count >= BX_XML_MAX_ATTRIBUTES - 1 || i - space_at > kSpaceLimit) return nullptr;
+        // name="value"
+        if (IsDigit(s[i])) return nullptr;
+        out[n++] = count == 0 ? 0 : ' ';  // the element name's end, or the space between attributes
+        char* name = out + n;
+        while (IsNameCharacter(s[i]) && n < kRoom) out[n++] = s[i++];
+        if (out + n == name || n >= kRoom || s[i] != '=' || s[i + 1] != '"') return nullptr;
+        out[n++] = 0;
+        out[n++] = '"';
+        i += 2;
+        const int value_end = FindStop(s, i, length, kPlainValueStops, kPlainValueStopBytes);
+        const int value_length = value_end - i;
+        if (s[value_end] != '"' || value_length > kRoom - n) return nullptr;
+        const char after = s[value_end + 1];
+        if (!(IsSpace(after) || after == '/' || after == '>')) return nullptr;
+        char* value = out + n;
+        std::memcpy(value, s + i, static_cast<size_t>(value_length));
+        n += value_length;
+        out[n++] = 0;  // the closing quote
+        block.names[count] = name;
+        block.values[count] = value;
+        ++count;
+        i = value_end + 1;
+    }
+    if (!end_tag && !closing && depth_ + 1 > BX_XML_MAX_DEPTH) return nullptr;
+    out[n] = 0;
+    if (count == 0) {
+        out[name_end] = 0;
+        block.names[0] = nullptr;  // as the general path leaves it
+    }
+    block.name = out + name_at;
+    block.count = count;
+    block.closing = closing;
+    if (end_tag) {
+        if (depth_ > 0) --depth_;
+    } else if (!closing) {
+        ++depth_;
+    }
+    position = i;
+    return &block;
+}
+
 XMLBlock* XMLReader::ReadNextBlock() {
     if (!token || !loaded || position >= length) return nullptr;
+    if (XMLBlock* tag = ReadPlainTag()) return tag;
     block.names[0] = nullptr;
     char* t = ReadToken(&block);
     if (!t) return nullptr;

@@ -67,6 +67,7 @@ private:
     // Takes ownership of a malloc'd, zero-terminated document of size bytes.
     void SetDocument(char* document, int size);
     void ResetBlock();
+    XMLBlock* ReadPlainTag();
     bool SkipComment();
     bool ReadAttributes(char* cursor);
     void AddAttribute(char* name, char* value);

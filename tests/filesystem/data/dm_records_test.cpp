@@ -86,6 +86,16 @@ TEST(DataManagerRecords, LoadedNodesChangeLikeBuiltOnes) {
         EXPECT_EQ(array->FindNode("m"), nullptr);
         EXPECT_EQ(DescribeDatabase(database, true),
                   "array a\n  node n2 id=n2 v=changed renamed=2 DATA=text x=added\n  node  id=m v=3\n");
+        // A loaded node grows past its loaded size several times and keeps the order; loaded
+        // nodes are deleted like built ones.
+        std::string expected = "array a\n  node  id=m v=3";
+        for (int i = 0; i < 9; ++i) {
+            m->AddAttribute(("k" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+            expected += " k" + std::to_string(i) + "=" + std::to_string(i);
+        }
+        array->nodes.DeleteAt(0);
+        array->AddNode()->SetValue("id", "built");
+        EXPECT_EQ(DescribeDatabase(database, true), expected + "\n  node built id=built\n");
     }
 }
 
