@@ -10,8 +10,6 @@
 //   sample_reinit        WxH it asks for (windowed) in its tenth update
 // It plays its beep once, clears the screen to magenta, draws its bitmap "test" at (10, 10)
 // once bitmaps load, and moves it with the arrow keys. Its shutdown writes one result line that tests read.
-// It also draws its bitmap a second time at (60, 10) through its own Shader XML shader
-// "sample_tint.xml", which the engine translates at run time and which shows it blue.
 #include <braxo/braxo.h>
 
 #include <atomic>
@@ -40,7 +38,6 @@ int g_posted_event_frame = 0;
 std::atomic<int> g_pool_jobs{0};
 float g_x = 10.0f, g_y = 10.0f;
 BitmapRecord* g_bitmap = nullptr;
-ShaderRecord* g_tint_shader = nullptr;
 
 int ProductNumber(const char* key, int fallback) {
     const char* text = g_bx->BX_GetProductValue(key);
@@ -133,19 +130,6 @@ void BX_CALL SampleUpdate(float) {
     if (g_updates == g_frame_limit) g_bx->BX_SignalShutdown();
 }
 
-// The bitmap once more, through the sample's translated shader; then the default shader again.
-void DrawWithTintShader(const BX_GraphicsInterface* graphics) {
-    if (!g_bitmap || !graphics->BX_Graphics_GetShader || !graphics->BX_Graphics_SetShader ||
-        !graphics->BX_Graphics_DrawBitmap)
-        return;
-    if (!g_tint_shader) g_tint_shader = graphics->BX_Graphics_GetShader("sample_tint.xml");
-    if (!g_tint_shader) return;
-    float x = 60.0f, y = 10.0f;
-    graphics->BX_Graphics_SetShader(g_tint_shader);
-    graphics->BX_Graphics_DrawBitmap(g_bitmap, &x, &y);
-    graphics->BX_Graphics_SetShader(nullptr);
-}
-
 // The bitmap moves with the arrow keys, this many pixels a second.
 constexpr float kSpeed = 120.0f;
 void BX_CALL SampleDraw(float seconds) {
@@ -159,7 +143,6 @@ void BX_CALL SampleDraw(float seconds) {
     if (g_bx->BX_GetInputState(BX_INPUT_UP)) g_y -= kSpeed * seconds;
     if (g_bx->BX_GetInputState(BX_INPUT_DOWN)) g_y += kSpeed * seconds;
     if (g_bitmap && graphics->BX_Graphics_DrawBitmap) graphics->BX_Graphics_DrawBitmap(g_bitmap, &g_x, &g_y);
-    DrawWithTintShader(graphics);
 }
 
 int BX_CALL SampleEvent(BX_Event event) {

@@ -80,11 +80,6 @@ read -r gw gh gx gy <<<"$(box '#00FF00')"
 [ "${mw:-0}x${mh:-0}" = 640x480 ] || fail "magenta client area is ${mw:-0}x${mh:-0}, not 640x480"
 [ "${gw:-0}x${gh:-0}" = 32x32 ] || fail "green bitmap is ${gw:-0}x${gh:-0}, not 32x32"
 [ $((gx - mx)) = 10 ] && [ $((gy - my)) = 10 ] || fail "green bitmap at $((gx - mx)),$((gy - my)) in the window, not 10,10"
-# The same bitmap drawn through the sample's Shader XML shader, translated at run time for the
-# OpenGL renderer: blue, 32x32 at (60, 10).
-read -r bw bh bx by <<<"$(box '#0000FF')"
-[ "${bw:-0}x${bh:-0}" = 32x32 ] || fail "blue bitmap of the translated shader is ${bw:-0}x${bh:-0}, not 32x32"
-[ $((bx - mx)) = 60 ] && [ $((by - my)) = 10 ] || fail "blue bitmap at $((bx - mx)),$((by - my)) in the window, not 60,10"
 
 # The beep: one 440 Hz tone of 0.2 s in the capture.
 python3 - "$capture" <<'PY' || exit 1
