@@ -151,7 +151,10 @@ void DrawWithTintShader(const BX_GraphicsInterface* graphics) {
 // character is rendered from the global TrueType font.
 FontRecord* g_font = nullptr;
 void DrawSampleText(const BX_GraphicsInterface* graphics) {
-    if (!g_font && graphics->BX_Graphics_LoadFont) g_font = graphics->BX_Graphics_LoadFont("sample.mft");
+    // A game folder without the font file (the native host's tests) writes no text.
+    static bool has_font = g_bx->filesystem && g_bx->filesystem->BX_FileSystem_FileExists &&
+                           g_bx->filesystem->BX_FileSystem_FileExists("sample.mft");
+    if (!g_font && has_font && graphics->BX_Graphics_LoadFont) g_font = graphics->BX_Graphics_LoadFont("sample.mft");
     if (!g_font || !graphics->BX_Graphics_DrawText || !graphics->BX_Graphics_SetTextWrapWidth) return;
     graphics->BX_Graphics_SetTextWrapWidth(0);  // one line, never wrapped
     graphics->BX_Graphics_DrawText(g_font, 10.0f, 60.0f, "Hello from the sample game");
