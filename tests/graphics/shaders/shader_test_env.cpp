@@ -62,6 +62,9 @@ void ShaderTest::TearDown() {
         if (table[i].name) BXI_FreeShaderRecord(&table[i]);
     }
     EXPECT_EQ(renderer_.live_programs(), 0);
+    // A test that bound one of the freed records leaves no binding to the next test.
+    BXI_GetBatchRendererState().pending_shader = nullptr;
+    BXI_GetBatchRendererState().bound_shader = nullptr;
     BXI_GetRendererState() = RendererState{};
     BXI_SetShaderErrorBox(nullptr);
     g_test = nullptr;
