@@ -11,7 +11,14 @@ win="$2"
 work="$(mktemp -d /tmp/braxo-e2e.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 ln -s "$win" "$work/win64"
-fail() { echo "FAIL: $*"; exit 1; }
+# A failure keeps the screenshot and the log for a look afterwards.
+fail() {
+  echo "FAIL: $*"
+  keep="${TMPDIR:-/tmp}/braxo-e2e-failure"
+  mkdir -p "$keep" && cp -f "$work/shot.png" "$keep/" 2>/dev/null && echo "screenshot kept: $keep/shot.png"
+  [ -n "${log:-}" ] && cp -f "$log" "$keep/game.log" 2>/dev/null && echo "log kept: $keep/game.log"
+  exit 1
+}
 
 # Sound goes to an ALSA file device (Wine writes float32 stereo at 48 kHz).
 mkdir -p "$work/home"
