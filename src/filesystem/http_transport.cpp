@@ -1,6 +1,8 @@
 #include "filesystem/http_transport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "filesystem/http_client.h"
 
@@ -20,6 +22,7 @@ BXHttpSocketTransport::~BXHttpSocketTransport() { Close(); }
 void BXHttpSocketTransport::Close() {
     BXI_CloseSocket(socket_);
     socket_ = BX_NO_SOCKET;
+    ahead_begin_ = ahead_end_ = 0;
 }
 
 BXSocketStatus BXHttpSocketTransport::Wait(BXSocketWait what, const BXHttpCancel& cancel, bool* cancelled) {
@@ -82,6 +85,19 @@ int BXHttpSocketTransport::Send(const char* data, int length, const BXHttpCancel
 }
 
 int BXHttpSocketTransport::Receive(char* buffer, int capacity, const BXHttpCancel& cancel) {
+    if (!buffer || capacity <= 0) return kFailed;
+    if (ahead_begin_ == ahead_end_ && capacity < kReadAheadBytes) {
+        ahead_begin_ = ahead_end_ = 0;
+        int n = Receive(ahead_, kReadAheadBytes, cancel);
+        if (n <= 0) return n;
+        ahead_end_ = n;
+    }
+    if (ahead_begin_ < ahead_end_) {
+        const int n = std::min(capacity, ahead_end_ - ahead_begin_);
+        std::memcpy(buffer, ahead_ + ahead_begin_, static_cast<size_t>(n));
+        ahead_begin_ += n;
+        return n;
+    }
     for (;;) {
         // Reading first and waiting only when nothing is there keeps a fast transfer at one
         // system call per block.

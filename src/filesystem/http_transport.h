@@ -51,7 +51,9 @@ public:
 };
 
 // The real transport over TCP. Waits in short slices, checking the cancel flag in each; a
-// connect, send or receive that makes no progress for idle_timeout_ms fails.
+// connect, send or receive that makes no progress for idle_timeout_ms fails. Small reads (the
+// header comes byte by byte) are served from a block read ahead, so a header costs one system
+// call per block rather than one per byte; a later read takes what is left of the block first.
 class BXHttpSocketTransport : public BXHttpTransport {
 public:
     static constexpr int kDefaultIdleTimeoutMs = 30000;
@@ -72,6 +74,11 @@ private:
     // cancelled when the cancel check ended the wait.
     BXSocketStatus Wait(BXSocketWait what, const BXHttpCancel& cancel, bool* cancelled);
 
+    static constexpr int kReadAheadBytes = 4096;
+
     int idle_timeout_ms_;
     BXSocket socket_ = BX_NO_SOCKET;
+    char ahead_[kReadAheadBytes];
+    int ahead_begin_ = 0;
+    int ahead_end_ = 0;
 };

@@ -6,12 +6,12 @@
 #include <nb30.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "base/report.h"
 #include "platform/device_info.h"
+#include "platform/windows/device_info_win32.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ struct AdapterStatus {
     NAME_BUFFER names[30];
 };
 
-void ReadAdapterId(DeviceInfo& info) {
+bool ReadAdapterId(char* out, size_t size) {
     LANA_ENUM adapters = {};
     NCB ncb = {};
     ncb.ncb_command = NCBENUM;
     ncb.ncb_buffer = reinterpret_cast<UCHAR*>(&adapters);
     ncb.ncb_length = sizeof(adapters);
-    if (Netbios(&ncb) != NRC_GOODRET) return;
+    if (Netbios(&ncb) != NRC_GOODRET) return false;
     for (int i = 0; i < adapters.length; ++i) {
         const UCHAR number = adapters.lana[i];
         ncb = {};
@@ -43,20 +43,44 @@ void ReadAdapterId(DeviceInfo& info) {
         ncb.ncb_length = sizeof(status);
         if (Netbios(&ncb) != NRC_GOODRET) continue;
         const UCHAR* mac = status.status.adapter_address;
-        std::snprintf(info.unique_id, sizeof(info.unique_id), "%02x%02x%02x%02x%02x%02x%02x\n", number, mac[0], mac[1],
-                      mac[2], mac[3], mac[4], mac[5]);
-        return;
+        std::snprintf(out, size, "%02x%02x%02x%02x%02x%02x%02x\n", number, mac[0], mac[1], mac[2], mac[3], mac[4],
+                      mac[5]);
+        return true;
     }
+    return false;
+}
+
+bool ReadDisplayDevice(unsigned number, char* out, size_t size) {
+    DISPLAY_DEVICEA device = {};
+    device.cb = sizeof(device);
+    if (!EnumDisplayDevicesA(nullptr, number, &device, 0)) return false;
+    std::snprintf(out, size, "%s", device.DeviceString);
+    return true;
+}
+
+// The id must differ between runs, also between two runs in the same second: the counter's
+// low bits and the process id, not an unseeded rand().
+unsigned RandomNumber() {
+    LARGE_INTEGER counter = {};
+    QueryPerformanceCounter(&counter);
+    return static_cast<unsigned>(counter.QuadPart) ^ (static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u);
 }
 
 }  // namespace
 
-void BXI_GatherDeviceInfo(DeviceInfo& info) {
+const BXDeviceInfoCalls& BXI_GetSystemDeviceInfoCalls() {
+    static const BXDeviceInfoCalls calls = {ReadAdapterId, ReadDisplayDevice, RandomNumber};
+    return calls;
+}
+
+void BXI_GatherDeviceInfo(DeviceInfo& info) { BXI_GatherDeviceInfoWith(info, BXI_GetSystemDeviceInfoCalls()); }
+
+void BXI_GatherDeviceInfoWith(DeviceInfo& info, const BXDeviceInfoCalls& calls) {
     info.unique_id[0] = '\0';
-    ReadAdapterId(info);
+    if (!calls.adapter_id(info.unique_id, sizeof(info.unique_id))) info.unique_id[0] = '\0';
     if (std::strlen(info.unique_id) < 3)
         std::snprintf(info.unique_id, sizeof(info.unique_id), "TIME%xx%x", static_cast<unsigned>(std::time(nullptr)),
-                      static_cast<unsigned>(std::rand()));
+                      calls.random());
     info.screen_class = BX_SCREEN_LARGE;
     std::snprintf(info.model, sizeof(info.model), "%s", "PC");
 
@@ -70,12 +94,10 @@ void BXI_GatherDeviceInfo(DeviceInfo& info) {
                   static_cast<unsigned>(version.dwMinorVersion), static_cast<unsigned>(version.dwBuildNumber));
     info.platform_id = BX_PLATFORM_WINDOWS;
 
-    for (DWORD number = 0; number < 5; ++number) {
-        DISPLAY_DEVICEA device = {};
-        device.cb = sizeof(device);
-        if (!EnumDisplayDevicesA(nullptr, number, &device, 0)) break;
-        if (info.gpu[0] == '\0' && std::strlen(device.DeviceString) < 127)
-            std::snprintf(info.gpu, sizeof(info.gpu), "%s", device.DeviceString);
-        BXI_Print(BX_LOG_SYSTEM, "Display Device #%d: '%s'\n", static_cast<int>(number), device.DeviceString);
+    for (unsigned number = 0; number < 5; ++number) {
+        char device[sizeof(DISPLAY_DEVICEA::DeviceString)] = {};
+        if (!calls.display_device(number, device, sizeof(device))) break;
+        if (info.gpu[0] == '\0' && std::strlen(device) < 127) std::snprintf(info.gpu, sizeof(info.gpu), "%s", device);
+        BXI_Print(BX_LOG_SYSTEM, "Display Device #%d: '%s'\n", static_cast<int>(number), device);
     }
 }
