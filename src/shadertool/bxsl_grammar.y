@@ -28,6 +28,20 @@ static GrammarValue Node(SyntaxNode* node) { GrammarValue v{}; v.node = node; re
         pc->AppendChild(both, (result).node);                             \
         (result) = Node(both);                                            \
     }
+
+// Where a further declarator of an init_declarator_list goes: the variable declaration list
+// itself, or the second child of the statement list made for an inline structure. A structure
+// declared without a variable (a list of members) takes none.
+ListNode* DeclarationListOf(SyntaxNode* node) {
+    if (!node || node->nodeClass != NODE_LIST) return nullptr;
+    ListNode* list = static_cast<ListNode*>(node);
+    if (list->code == CODE_VARIABLE_DECLARATION) return list;
+    if (list->code != CODE_STATEMENT_LIST || list->children.Count() != 2) return nullptr;
+    SyntaxNode* second = list->children[1];
+    if (!second || second->nodeClass != NODE_LIST) return nullptr;
+    ListNode* declarations = static_cast<ListNode*>(second);
+    return declarations->code == CODE_VARIABLE_DECLARATION ? declarations : nullptr;
+}
 }
 
 %token BXSL_BOOL BXSL_FLOAT BXSL_FLOAT2 BXSL_FLOAT2X2 BXSL_FLOAT3 BXSL_FLOAT3X3 BXSL_FLOAT4 BXSL_FLOAT4X4
@@ -309,24 +323,14 @@ init_declarator_list
     | init_declarator_list BXSL_COMMA BXSL_IDENTIFIER
         {
             $$ = $1;
-            ListNode* list = static_cast<ListNode*>($1.node);
-            if (list && list->code == CODE_VARIABLE_DECLARATION) {
-                pc->AddDeclarator(list, list->type, $3.index, nullptr, -1);
-            } else if (list && list->children.Count() == 2) {
-                ListNode* declarations = static_cast<ListNode*>(list->children[1]);
+            if (ListNode* declarations = DeclarationListOf($1.node))
                 pc->AddDeclarator(declarations, declarations->type, $3.index, nullptr, -1);
-            }
         }
     | init_declarator_list BXSL_COMMA BXSL_IDENTIFIER BXSL_EQUAL initializer
         {
             $$ = $1;
-            ListNode* list = static_cast<ListNode*>($1.node);
-            if (list && list->code == CODE_VARIABLE_DECLARATION) {
-                pc->AddDeclarator(list, list->type, $3.index, $5.node, $4.index);
-            } else if (list && list->children.Count() == 2) {
-                ListNode* declarations = static_cast<ListNode*>(list->children[1]);
+            if (ListNode* declarations = DeclarationListOf($1.node))
                 pc->AddDeclarator(declarations, declarations->type, $3.index, $5.node, $4.index);
-            }
         }
     ;
 

@@ -122,6 +122,8 @@ TEST_F(ParserTest, StructureDeclarations) {
         {"struct S { float a; } s, u = s;", "{{struct{a} var{s (= u s)}}}"},
         {"struct S { float a; } s, u;", "{{struct{a} var{s u}}}"},
         {"struct S { float2 uv; }; S s;", "{struct{uv} var{s}}"},
+        // A structure named without a variable has no declaration list for a further name.
+        {"struct S { float a; float b; }; S, x;", "{struct{a b} struct{a b}}"},
     };
     for (const Case& c : cases) {
         Parse(c.code);
