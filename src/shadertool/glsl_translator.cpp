@@ -300,18 +300,7 @@ void GLSL21Translator::TranslateInitializerList(const OperatorNode& initializer)
     body.AppendFormat(" = %s[]\n", Safe(type));
     WriteIndent();
     body.Append("(\n");
-    ++indent;
-    const SyntaxNode* items = initializer.right;
-    if (items && items->nodeClass == NODE_LIST) {
-        const auto& list = *static_cast<const ListNode*>(items);
-        for (int i = 0; i < list.children.Count(); ++i) {
-            if (i > 0) body.Append(",\n");
-            WriteIndent();
-            TranslateNode(list.children[i]);
-        }
-    }
-    body.AppendChar('\n');
-    --indent;
+    WriteInitializerElements(initializer);
     WriteIndent();
     body.AppendChar(')');
 }

@@ -4,27 +4,6 @@
 
 namespace ShaderTool {
 
-namespace {
-
-bool IsBitwise(int32_t kind) {
-    switch (kind) {
-        case OPERATOR_BITWISE_NOT:
-        case OPERATOR_ASSIGN_AND:
-        case OPERATOR_ASSIGN_LEFT_SHIFT:
-        case OPERATOR_ASSIGN_OR:
-        case OPERATOR_ASSIGN_RIGHT_SHIFT:
-        case OPERATOR_ASSIGN_XOR:
-        case OPERATOR_BITWISE_AND:
-        case OPERATOR_BITWISE_OR:
-        case OPERATOR_BITWISE_XOR:
-        case OPERATOR_LEFT_SHIFT:
-        case OPERATOR_RIGHT_SHIFT: return true;
-        default: return false;
-    }
-}
-
-}  // namespace
-
 HLSL11Translator::HLSL11Translator(MessageLog* log) : HLSL9Translator(log) {
     bitwiseAllowed = true;
     pixelOutputSemantic = "SV_TARGET";
@@ -85,7 +64,7 @@ void HLSL11Translator::TranslateFunctionCall(const CallNode& call) { TranslateFu
 
 void HLSL11Translator::TranslateOperator(const OperatorNode& node) {
     TranslateOperatorHLSL9(node);
-    if ((levelMask & HLSL11_LOW) && IsBitwise(node.code))
+    if ((levelMask & HLSL11_LOW) && IsBitwiseOperator(node.code))
         Refuse("bit-wise operations are not supported in level 'HLSL11_LOW'.");
 }
 

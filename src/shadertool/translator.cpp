@@ -101,15 +101,7 @@ const TypeDescriptor* NodeType(const SyntaxNode* node) {
     }
 }
 
-namespace {
-
-bool IsListWithCode(const SyntaxNode* node, int32_t code) {
-    return node && node->nodeClass == NODE_LIST && static_cast<const ListNode*>(node)->code == code;
-}
-
-const char* Safe(const BXString& text) { return text.text ? text.text : ""; }
-
-bool IsBitwiseKind(int32_t kind) {
+bool IsBitwiseOperator(int32_t kind) {
     switch (kind) {
         case OPERATOR_BITWISE_NOT:
         case OPERATOR_ASSIGN_AND:
@@ -125,6 +117,14 @@ bool IsBitwiseKind(int32_t kind) {
         default: return false;
     }
 }
+
+namespace {
+
+bool IsListWithCode(const SyntaxNode* node, int32_t code) {
+    return node && node->nodeClass == NODE_LIST && static_cast<const ListNode*>(node)->code == code;
+}
+
+const char* Safe(const BXString& text) { return text.text ? text.text : ""; }
 
 }  // namespace
 
@@ -419,7 +419,7 @@ void Translator::TranslateFunctionCall(const CallNode& call) {
 // Expressions
 
 void Translator::RefuseBitwise(const OperatorNode& node) {
-    if (!bitwiseAllowed && IsBitwiseKind(node.code)) Refuse("bit-wise operations are not supported.");
+    if (!bitwiseAllowed && IsBitwiseOperator(node.code)) Refuse("bit-wise operations are not supported.");
 }
 
 void Translator::TranslateOperator(const OperatorNode& node) {
@@ -591,10 +591,7 @@ void Translator::WriteArraySize(const ListNode& declaration) {
     if (initializer) TranslateInitializerList(*initializer);
 }
 
-void Translator::TranslateInitializerList(const OperatorNode& initializer) {
-    body.Append(" =\n");
-    WriteIndent();
-    body.Append("{\n");
+void Translator::WriteInitializerElements(const OperatorNode& initializer) {
     ++indent;
     const SyntaxNode* items = initializer.right;
     if (items && items->nodeClass == NODE_LIST) {
@@ -607,6 +604,13 @@ void Translator::TranslateInitializerList(const OperatorNode& initializer) {
     }
     body.AppendChar('\n');
     --indent;
+}
+
+void Translator::TranslateInitializerList(const OperatorNode& initializer) {
+    body.Append(" =\n");
+    WriteIndent();
+    body.Append("{\n");
+    WriteInitializerElements(initializer);
     WriteIndent();
     body.AppendChar('}');
 }

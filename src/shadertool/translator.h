@@ -104,6 +104,9 @@ public:
     void TranslateBody(const SyntaxNode* node, bool deeper);
     BXString TranslateQualifiedTypeName(const TypeDescriptor& type);
     void WriteIndent();
+    // The elements of an array initialiser, one a line at indent + 1, with ",\n" between them and
+    // a line break after the last; the indent is restored.
+    void WriteInitializerElements(const OperatorNode& initializer);
 
     // Prints the root of a parsed source into the body, by the root's code.
     void TranslateRoot(const ListNode& root);
@@ -146,6 +149,8 @@ protected:
 
 // The node's type record, or null for nodes without a type (loops, jumps, ifs).
 const TypeDescriptor* NodeType(const SyntaxNode* node);
+// The bit-wise operators and assignments ("%" and "%=" are not among them).
+bool IsBitwiseOperator(int32_t kind);
 
 // A new translator for one target bit, built on the log; null for any other value and for
 // targets without a translator in this build.
