@@ -32,6 +32,10 @@
 
 namespace {
 
+constexpr const char* kBadSettings =
+    "Array 'settings' is missing or has bad parms - see the font generation settings.";
+
+
 constexpr FT_Error kNoFace = 35;
 
 int RoundHalfAway(double v) {
@@ -517,7 +521,7 @@ bool BXI_GenerateFontFromSource(FontRecord* font) {
     if (!database || database->arrays.Count() == 0)
         return Fail(database, source, "Font database not found or doesn't contain any arrays.");
     DMArray* settings_array = database->FindArray("settings");
-    if (!settings_array) return Fail(database, source, "Array 'settings' is missing or has bad parms - see specifications.");
+    if (!settings_array) return Fail(database, source, kBadSettings);
     const SourceSettings settings = ReadSettings(settings_array);
     if (settings.version < 1) return Fail(database, source, "Font database is of invalid version.");
     DMArray* glyphs_array = database->FindArray("glyphs");
@@ -577,7 +581,7 @@ bool BXI_GenerateFontFromSource(FontRecord* font) {
         }
         if (!BXI_CreateFontGlyphBitmapsFromTTF(font, native.text ? native.text : "", size, settings.style, render,
                                                oversampling, spread_px))
-            return Fail(database, source, "Array 'settings' is missing or has bad parms - see specifications.");
+            return Fail(database, source, kBadSettings);
         if (settings.ttf_fallback) {
             const std::string fallback = BXI_FindFontSourceFile(settings.ttf_fallback, FolderOf(source).c_str());
             BXI_PrintDebug("Using fallback font '%s' for missing glyphs.", fallback.c_str());
@@ -588,7 +592,7 @@ bool BXI_GenerateFontFromSource(FontRecord* font) {
             const int baseline = font->baseline;
             if (!BXI_CreateFontGlyphBitmapsFromTTF(font, fallback_native.text ? fallback_native.text : "", size,
                                                    settings.style, render, oversampling, spread_px))
-                return Fail(database, source, "Array 'settings' is missing or has bad parms - see specifications.");
+                return Fail(database, source, kBadSettings);
             font->scale = scale;
             if (baseline) font->baseline = baseline;
         }
@@ -601,7 +605,7 @@ bool BXI_GenerateFontFromSource(FontRecord* font) {
         }
         BXI_ApplyGlyphSettings(font, glyphs_array, settings.spacing);
     } else if (settings.bitmap) {
-        return Fail(database, source, "Array 'settings' is missing or has bad parms - see specifications.");
+        return Fail(database, source, kBadSettings);
     }
 
     // Post-processing of every input.
