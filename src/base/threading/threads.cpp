@@ -16,6 +16,9 @@ namespace {
 BXMutex* g_registry_lock = nullptr;  // "BXT_TIM"
 BXArray<ThreadInfo*> g_registry;
 int32_t g_live_threads = 0;
+// Threads made but not yet running: they will call into the code that made them, so shutdown
+// waits for them as for live threads.
+int32_t g_starting_threads = 0;
 uint32_t g_next_thread_id = 2;
 
 void LaunchStdThread(ThreadStartRecord* record) { std::thread(BXI_ThreadStart, record).detach(); }
@@ -70,6 +73,7 @@ int BXI_ThreadStart(ThreadStartRecord* record) {
     {
         RegistryLock lock;
         ++g_live_threads;
+        --g_starting_threads;
         info = BXI_GetThreadInfo();
         std::free(info->name);
         info->name = record->name;  // the entry takes over the name
@@ -112,6 +116,11 @@ int BXI_GetLiveThreadCount() {
     return g_live_threads;
 }
 
+int BXI_GetStartingThreadCount() {
+    RegistryLock lock;
+    return g_starting_threads;
+}
+
 std::vector<ThreadListing> BXI_ListRegisteredThreads() {
     RegistryLock lock;
     std::vector<ThreadListing> list;
@@ -141,11 +150,19 @@ int BX_CALL BX_Threading_CreateThread(const char* name, BX_ThreadFunction entry,
     char* name_copy = BXI_DuplicateString(name);
     if (!name_copy) throw std::bad_alloc();
     ThreadStartRecord* record = new ThreadStartRecord{entry, name_copy, user_data, id, false};
+    {
+        RegistryLock lock;
+        ++g_starting_threads;
+    }
     try {
         g_launcher.load()(record);
     } catch (const std::system_error& error) {
         BXI_Print(BX_LOG_ERROR, "BX_Threading_CreateThread: could not start thread '%s' (%s).", record->name,
                   error.what());
+        {
+            RegistryLock lock;
+            --g_starting_threads;
+        }
         std::free(record->name);
         delete record;
         return 0;

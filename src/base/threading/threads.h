@@ -64,6 +64,8 @@ int BXI_ThreadStart(ThreadStartRecord* record);
 // call: an engine thread's entry lives until that thread ends, the others until shutdown.
 ThreadInfo* BXI_GetThreadInfo();
 int BXI_GetLiveThreadCount();
+// Threads made by BX_Threading_CreateThread whose start routine has not run yet.
+int BXI_GetStartingThreadCount();
 std::vector<ThreadListing> BXI_ListRegisteredThreads();
 
 int BX_CALL BX_Threading_CreateThread(const char* name, BX_ThreadFunction entry, void* user_data, int flags);

@@ -31,11 +31,14 @@ namespace {
 constexpr int kWaitSteps = 60;
 constexpr int kWaitStepMs = 200;
 
+// Live threads and those made but not yet running: both still call into the program's code.
+int EngineThreadCount() { return BXI_GetLiveThreadCount() + BXI_GetStartingThreadCount(); }
+
 // Answers the number of threads still alive after the wait.
 int WaitForThreads() {
     BXI_Print(BX_LOG_SYSTEM, "Waiting for threads to exit... (%d threads)", BXI_GetLiveThreadCount());
-    for (int i = 0; i < kWaitSteps && BXI_GetLiveThreadCount() > 0; ++i) BX_Threading_Sleep(kWaitStepMs);
-    const int alive = BXI_GetLiveThreadCount();
+    for (int i = 0; i < kWaitSteps && EngineThreadCount() > 0; ++i) BX_Threading_Sleep(kWaitStepMs);
+    const int alive = EngineThreadCount();
     if (alive <= 0) return 0;
     BXI_Print(BX_LOG_WARNING, "Time out: %d threads left running!", alive);
     // The registry is copied under BXT_TIM and logged after it, so that a survivor that logs

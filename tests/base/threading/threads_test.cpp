@@ -180,6 +180,7 @@ TEST(EngineThreads, FailedThreadStartGivesZeroAndAnError) {
     EXPECT_EQ(id, 0);
     EXPECT_FALSE(ran.WaitFor(std::chrono::milliseconds(50)));
     EXPECT_EQ(BXI_GetLiveThreadCount(), 0);
+    EXPECT_EQ(BXI_GetStartingThreadCount(), 0);
     EXPECT_FALSE(HasEntryNamed("Doomed"));
     const auto entries = recorder.Entries();
     ASSERT_EQ(entries.size(), 1u);

@@ -230,6 +230,30 @@ TEST_F(LifecycleTest, ShutdownWaitEndsWhenTheLastThreadEnds) {
     EXPECT_NE(log.find("Unloading ProgImp Library."), std::string::npos) << log;
 }
 
+// The sample game makes its worker in its init; a worker that the system starts only after the
+// game has quit still runs the game's code, so shutdown waits for it before the library goes.
+TEST_F(LifecycleTest, ShutdownWaitsForAThreadThatHasNotStartedYet) {
+    const BXThreadLauncher previous = BXI_SetThreadLauncher([](ThreadStartRecord* record) {
+        std::thread([record] {
+            // Held back until shutdown has begun.
+            while (!BX_IsShutdownSignalled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            BXI_ThreadStart(record);
+        }).detach();
+    });
+    PutGame("sample_frames=\"1\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    RunFrames(5);
+    EXPECT_EQ(BXI_GetLiveThreadCount(), 0);
+    EXPECT_EQ(BXI_GetStartingThreadCount(), 1);
+    BXI_Shutdown();
+    BXI_SetThreadLauncher(previous);
+    const std::string log = LogText();
+    EXPECT_TRUE(InOrder(log, {"sample: worker", "Unloading ProgImp Library."})) << log;
+    EXPECT_EQ(log.find("Time out"), std::string::npos) << log;
+}
+
 // Each package goes in front of the ones before it; res:// itself is searched last.
 TEST_F(LifecycleTest, PackagesAreSearchedLastFirstAndResourcesLast) {
     PutGame("packages=\"p1,p2\"");
