@@ -44,8 +44,8 @@ const char* BXI_CustomDialogPlatformCall(const char* command, const char* argume
 const char* BXI_CallExtensionFunction(const char* command, const char* argument);
 
 // The achievements and leaderboards implementations as the GameCenter handler sees them:
-// each answers -1 when no implementation exists, else whether it is available (0 or 1). The
-// extension area installs them; without it neither exists.
+// each answers -1 when no implementation exists, else whether it is available (0 or 1). By
+// default (and after a null) they read the implementations the extension host resolved.
 struct BXGameCenterServices {
     int (*achievements)();
     int (*leaderboards)();

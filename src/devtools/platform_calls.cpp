@@ -19,11 +19,13 @@
 #include "base/util/strings.h"
 #include "core/api/interface_tables.h"
 #include "core/api/root_services.h"
+#include "core/api/service_tables.h"
 #include "core/config/features.h"
 #include "core/config/platform_tables.h"
 #include "core/engine_state.h"
 #include "core/input/input_imp.h"
 #include "devtools/devtools_internal.h"
+#include "extensions/extension_host.h"
 #include "graphics/display.h"
 #include "graphics/renderer_setup.h"
 #include "platform/process.h"
@@ -32,8 +34,18 @@ namespace {
 
 BXWindowsPlatformCallHandler g_windows_handler = nullptr;
 
-int NoService() { return -1; }
-BXGameCenterServices g_services = {NoService, NoService};
+// -1 without an implementation, else whether it is available (0 or 1).
+int ServiceState(BaseImplementation* implementation) {
+    if (!implementation) return -1;
+    return implementation->IsAvailable() ? 1 : 0;
+}
+int ResolvedAchievements() {
+    return ServiceState(BXI_GetServiceImplementations().achievement.load(std::memory_order_acquire));
+}
+int ResolvedLeaderboards() {
+    return ServiceState(BXI_GetServiceImplementations().leaderboards.load(std::memory_order_acquire));
+}
+BXGameCenterServices g_services = {ResolvedAchievements, ResolvedLeaderboards};
 
 bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
@@ -163,13 +175,10 @@ const char* AskRendererAndInputs(const char* command) {
 void BXI_SetWindowsPlatformCallHandler(BXWindowsPlatformCallHandler handler) { g_windows_handler = handler; }
 
 void BXI_SetGameCenterServices(const BXGameCenterServices* services) {
-    g_services = {NoService, NoService};
+    g_services = {ResolvedAchievements, ResolvedLeaderboards};
     if (services && services->achievements) g_services.achievements = services->achievements;
     if (services && services->leaderboards) g_services.leaderboards = services->leaderboards;
 }
-
-// Subsystem 6 (extension modules) is not part of this build: no module answers.
-const char* BXI_CallExtensionFunction(const char*, const char*) { return nullptr; }
 
 bool BXI_SetOverlayZoom(const char* argument) {
     const float zoom = BXI_ParseFloat(argument, 1.0f);

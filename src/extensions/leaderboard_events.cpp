@@ -19,14 +19,6 @@ const char* Printable(const char* text) { return text ? text : "(null)"; }
 
 }  // namespace
 
-const char* BXI_LeaderboardFilterText(int filter) {
-    switch (filter) {
-    case LEADERBOARD_FILTER_GLOBAL: return "GLOBAL";
-    case LEADERBOARD_FILTER_FRIENDS: return "FRIENDS";
-    default: return "ERROR";
-    }
-}
-
 void BXI_SendLeaderboardScoresEvent(const char* category, int filter, int first_rank, int count,
                                     LeaderboardScore* scores, int total) {
     BX_Event event;

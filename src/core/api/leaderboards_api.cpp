@@ -1,5 +1,5 @@
-// The leaderboards sub-table: the category queries over leaderboards/leaderboards.xml, and the
-// "no service" answers of everything else.
+// The leaderboards sub-table: the category queries over leaderboards/leaderboards.xml, which
+// need no service, and the forwarders to the resolved leaderboards implementation.
 #include "core/api/api_guard.h"
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
@@ -10,25 +10,111 @@ namespace {
 
 DMArray* Categories() { return BXI_GetDatabase(BX_LEADERBOARD_CATEGORIES_PATH)->FindArray("CATEGORIES"); }
 
-void BX_CALL BX_Leaderboards_SubmitScore(int, LeaderboardScore score, const char* category) {
-    BX_PrintDebug("Submitting score of %d points to category '%s'", score.points, category ? category : "");
-}
-bool BX_CALL BX_Leaderboards_RequestScores(int, int, int, const char*) { return false; }
-bool BX_CALL BX_Leaderboards_RequestScoresAroundUserRank(int, int, const char*) { return false; }
-bool BX_CALL BX_Leaderboards_ReservedQueryB(void) { return false; }
-void BX_CALL BX_Leaderboards_ShowLeaderboards(int, const char*) {}
-const char* BX_CALL BX_Leaderboards_GetPlayerId(int) { return nullptr; }
-int BX_CALL BX_Leaderboards_GetLoginState(int) { return 0; }
-
-void BX_CALL BX_Leaderboards_Login(int) {
-    BX_Popup(BX_LOG_WARNING,
-             "No leaderboard implementation defined while calling bx->leaderboards->Login. Requires feature "
-             "LEADERBOARDS and a leaderboards implementation. Use fallback feature LOCAL_LEADERBOARDS for local "
-             "score lists.");
+LeaderboardsImplementation* Leaderboards() {
+    return BXI_GetServiceImplementations().leaderboards.load(std::memory_order_acquire);
 }
 
-bool BX_CALL BX_Leaderboards_ReservedQueryA(void) { return false; }
-void BX_CALL BX_Leaderboards_ReservedCommand(const char*) {}
+const char* Text(const char* text) { return text ? text : ""; }
+
+void BX_CALL BX_Leaderboards_SubmitScore(int local_player, LeaderboardScore score, const char* category) {
+    BX_PrintDebug("Submitting score of %d points to category '%s'", score.points, Text(category));
+    if (LeaderboardsImplementation* l = Leaderboards()) l->SubmitScore(local_player, score, category);
+}
+
+bool BX_CALL BX_Leaderboards_RequestScores(int first_rank, int count, int filter, const char* category) {
+    LeaderboardsImplementation* l = Leaderboards();
+    if (!l) return false;
+    // The last rank in 64 bits: a caller's count near the int limit must not overflow the log.
+    BX_PrintDebug("Requesting scores %d..%lld (%d scores) for category '%s' with filter '%s'", first_rank,
+                  static_cast<long long>(first_rank) + count - 1, count, Text(category),
+                  BXI_LeaderboardFilterText(filter));
+    if (l->RequestScores(first_rank, count, filter, category)) return true;
+    BX_PrintDebug("RequestScores returned false. No return event will be sent.");
+    return false;
+}
+
+bool BX_CALL BX_Leaderboards_RequestScoresAroundUserRank(int local_player, int count, const char* category) {
+    LeaderboardsImplementation* l = Leaderboards();
+    if (!l) return false;
+    BX_PrintDebug("Requesting %d scores around user #%d for category '%s'", count, local_player, Text(category));
+    if (l->RequestScoresAroundUserRank(local_player, count, category)) return true;
+    BX_PrintDebug("RequestScoresAroundUserRank returned false. No return event will be sent.");
+    return false;
+}
+
+bool BX_CALL BX_Leaderboards_ReservedQueryB(void) {
+    LeaderboardsImplementation* l = Leaderboards();
+    return l ? l->ReservedQueryB() : false;
+}
+
+void BX_CALL BX_Leaderboards_ShowLeaderboards(int local_player, const char* category) {
+    if (LeaderboardsImplementation* l = Leaderboards()) l->ShowLeaderboards(local_player, category);
+}
+
+// Local players are numbered 0 to 3; no other index reaches the implementation.
+const char* BX_CALL BX_Leaderboards_GetPlayerId(int local_player) {
+    LeaderboardsImplementation* l = Leaderboards();
+    return l && local_player >= 0 && local_player <= 3 ? l->GetPlayerId(local_player) : nullptr;
+}
+
+int BX_CALL BX_Leaderboards_GetLoginState(int local_player) {
+    LeaderboardsImplementation* l = Leaderboards();
+    return l ? l->GetLoginState(local_player) : 0;
+}
+
+int BX_CALL BX_Leaderboards_GetNumCategories(void);
+const char* BX_CALL BX_Leaderboards_GetCategoryId(int index);
+
+bool IsEnglishLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsIdCharacter(char c) { return IsEnglishLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// The services accept only short ids of letters, digits and '_' that start with a letter.
+void CheckCategoryIds() {
+    const int count = BX_Leaderboards_GetNumCategories();
+    for (int i = 0; i < count; ++i) {
+        const char* id = BX_Leaderboards_GetCategoryId(i);
+        if (!id || !*id) {
+            BX_Popup(BX_LOG_WARNING, "Leaderboard category with index %d has no id. Id is required.", i);
+            continue;
+        }
+        if (BXI_GetStringLength(id) > 31)
+            BX_Popup(BX_LOG_WARNING, "Leaderboard category id '%s' is too long (can be max 31 characters).", id);
+        if (!IsEnglishLetter(id[0])) {
+            BX_Popup(BX_LOG_WARNING, "Leaderboard category id '%s' has to start with an English alphabet.", id);
+            continue;
+        }
+        for (const char* c = id; *c; ++c)
+            if (!IsIdCharacter(*c))
+                BX_Popup(BX_LOG_WARNING,
+                         "Leaderboard category id '%s' can only contain English alphabets, digits, and '_' character.",
+                         id);
+    }
+}
+
+void BX_CALL BX_Leaderboards_Login(int local_player) {
+    LeaderboardsImplementation* l = Leaderboards();
+    if (!l) {
+        BX_Popup(BX_LOG_WARNING,
+                 "No leaderboard implementation defined while calling bx->leaderboards->Login. Requires feature "
+                 "LEADERBOARDS and a leaderboards implementation. Use fallback feature LOCAL_LEADERBOARDS for local "
+                 "score lists.");
+        return;
+    }
+    if (l->GetLoginState(local_player) != 0) return;
+    BX_PrintDebug("Login for player %d", local_player);
+    l->Login(local_player);
+    if (BX_IsDeveloperMode()) CheckCategoryIds();
+}
+
+bool BX_CALL BX_Leaderboards_ReservedQueryA(void) {
+    LeaderboardsImplementation* l = Leaderboards();
+    return l ? l->ReservedQueryA() : false;
+}
+
+void BX_CALL BX_Leaderboards_ReservedCommand(const char* text) {
+    LeaderboardsImplementation* l = Leaderboards();
+    if (l && text && *text) l->ReservedCommand(text);
+}
 
 int BX_CALL BX_Leaderboards_GetNumCategories(void) {
     return BXI_GuardApiCall("BX_Leaderboards_GetNumCategories", 0, [] {
@@ -66,7 +152,10 @@ int BX_CALL BX_Leaderboards_IsCategoryAscending(const char* id) {
     });
 }
 
-int BX_CALL BX_Leaderboards_ReservedNumber(void) { return 30; }
+int BX_CALL BX_Leaderboards_ReservedNumber(void) {
+    LeaderboardsImplementation* l = Leaderboards();
+    return l ? l->ReservedNumber() : 30;
+}
 
 const char* BX_CALL BX_Leaderboards_GetCategoryAttribute(const char* id, const char* attribute) {
     if (!id) return nullptr;
@@ -79,6 +168,14 @@ const char* BX_CALL BX_Leaderboards_GetCategoryAttribute(const char* id, const c
 BX_LeaderboardsInterface g_leaderboards;
 
 }  // namespace
+
+const char* BXI_LeaderboardFilterText(int filter) {
+    switch (filter) {
+    case LEADERBOARD_FILTER_GLOBAL: return "GLOBAL";
+    case LEADERBOARD_FILTER_FRIENDS: return "FRIENDS";
+    default: return "ERROR";
+    }
+}
 
 void BXI_FillLeaderboardsInterface(BX_Interface* table) {
     g_leaderboards = {BX_Leaderboards_SubmitScore,

@@ -2,22 +2,43 @@
 // leaderboards, notifications, social, statistics, user-generated content).
 //
 // Rules:
-// - No service implementation is resolved yet: every function answers its "no service"
-//   default (nothing done; false, 0 or null; user-generated content counts as loaded; the
-//   leaderboards' reserved number is 30) and reports nothing, except
-//   BX_Leaderboards_SubmitScore, which logs the submission, and BX_Leaderboards_Login, which
-//   raises a WARNING popup.
+// - Each function forwards to the implementation resolved for its service type (the pointers
+//   below, which the extension host fills at start-up and clears at shutdown). Without one it
+//   answers its "no service" default (nothing done; false, 0 or null; user-generated content
+//   counts as loaded; the leaderboards' reserved number is 30) and reports nothing, except
+//   BX_Leaderboards_SubmitScore, which logs the submission in any case, and
+//   BX_Leaderboards_Login, which raises a WARNING popup.
 // - The leaderboard category functions work without a service: they read the array
 //   CATEGORIES of the database "leaderboards/leaderboards.xml", loaded on first use and kept.
 //   The texts they answer belong to the database.
 // - The functions take no lock; any thread may call them.
 #pragma once
 
+#include <atomic>
+
 #include "braxo/braxo.h"
+#include "extensions/extension_module.h"
 
 // Fills the seven static sub-tables and stores their addresses in the root table.
 void BXI_FillServiceInterfaces(BX_Interface* table);
 // The leaderboards part of it.
 void BXI_FillLeaderboardsInterface(BX_Interface* table);
 
+// "GLOBAL", "FRIENDS" or "ERROR" (also declared for the modules in extension_host.h).
+const char* BXI_LeaderboardFilterText(int filter);
+
 constexpr const char* BX_LEADERBOARD_CATEGORIES_PATH = "leaderboards/leaderboards.xml";
+
+// The resolved implementation of each service type, null for a type no module offers. Written
+// on the main thread by start-up and shutdown only; read by the sub-tables from any thread.
+// The core never owns them: each belongs to its module.
+struct BXServiceImplementations {
+    std::atomic<CloudImplementation*> cloud{nullptr};
+    std::atomic<LeaderboardsImplementation*> leaderboards{nullptr};
+    std::atomic<AchievementImplementation*> achievement{nullptr};
+    std::atomic<StatisticImplementation*> statistic{nullptr};
+    std::atomic<SocialImplementation*> social{nullptr};
+    std::atomic<UGCImplementation*> ugc{nullptr};
+    std::atomic<NotificationImplementation*> notification{nullptr};
+};
+BXServiceImplementations& BXI_GetServiceImplementations();

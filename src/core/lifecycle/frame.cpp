@@ -1,6 +1,6 @@
-// One frame of the host: pacing, then under MAIN_LOOP the device work (input, sound, events,
-// the program's callbacks, drawing, uploads, present), the 1 ms gap for threads that
-// synchronise with the main loop, autoscaling and the popups other threads queued.
+// One frame of the host: pacing, then under MAIN_LOOP the device work (input, sound, extension
+// modules, events, the program's callbacks, drawing, uploads, present), the 1 ms gap for
+// threads that synchronise with the main loop, autoscaling and the popups other threads queued.
 #include <cmath>
 
 #include "audio/sound_channels.h"
@@ -17,6 +17,7 @@
 #include "core/lifecycle/devices.h"
 #include "core/lifecycle/lifecycle.h"
 #include "devtools/devtools.h"
+#include "extensions/extension_host.h"
 #include "platform/clock.h"
 
 namespace {
@@ -74,6 +75,9 @@ void RunDeviceWork(BraxoState& state, BXLifecycleState& lifecycle, float& step, 
     for (int i = 0; i < lifecycle.input_count; ++i) lifecycle.inputs[i]->Update();
     if (sound) sound->BeginFrame();
     BXI_UpdateSoundChannels();
+    // A module may pause the program: the step becomes 0, the update test below still uses
+    // the measured milliseconds.
+    BXI_RunExtensionModuleFrame(&step);
     if (lifecycle.reinit_pending) BXI_ApplyPendingReinitialization();
     graphics.begin_frame(step);
 

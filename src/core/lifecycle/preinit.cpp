@@ -1,5 +1,6 @@
 // Pre-initialisation: engine state, API tables, locks, clocks, file systems, configuration,
-// log, program library, single instance, display parameters and search paths, in this order.
+// log, program library, single instance, extension modules, display parameters and search
+// paths, in this order.
 // Nothing here runs before the entry point copied the command line; no other engine thread
 // exists yet.
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "core/lifecycle/lifecycle.h"
 #include "core/log/log.h"
 #include "core/program/program_library.h"
+#include "extensions/extension_host.h"
 #include "filesystem/file_system_setup.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
@@ -226,6 +228,8 @@ bool BXI_PreInitialize() {
 
     BXI_AddPackages(state.packages, true);
     BXI_AddPackages(state.addon_packages, true);
+    // Modules may read their own files from the addon packages while they initialise.
+    BXI_InitializeExtensionModules();
     BXI_RemovePackageSearchPaths(state.addon_packages);
 
     ResolveLocale(state);

@@ -1,6 +1,6 @@
 // Shutdown, in a fixed order: signal, a bounded wait for the engine threads, the program's
-// shutdown, sound, input, renderer, window, single-instance lock, program library, the log's
-// summary and the open files, file systems, locks, configuration texts.
+// shutdown, sound, input, renderer, window, extension modules, single-instance lock, program
+// library, the log's summary and the open files, file systems, locks, configuration texts.
 //
 // Threads still running when the wait ends keep what they may use: the program library (their
 // code), the locks and the thread registry stay until the process ends.
@@ -20,6 +20,7 @@
 #include "core/lifecycle/lifecycle.h"
 #include "core/log/log.h"
 #include "core/program/program_library.h"
+#include "extensions/extension_host.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "filesystem/file_system_setup.h"
@@ -77,6 +78,8 @@ void BXI_Shutdown() {
     lifecycle.renderer_initialized = false;
     const BXWindowLayer& window = BXI_GetWindowLayer();
     if (window.has_window()) window.destroy_window();
+    // After the program's shutdown callback: no service call reaches an implementation later.
+    BXI_ShutdownExtensionModules();
 
     if (lifecycle.instance_mutex_held) window.release_single_instance();
     lifecycle.instance_mutex_held = false;
