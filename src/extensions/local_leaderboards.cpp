@@ -242,7 +242,11 @@ void LocalLeaderboardsImplementation::RenewPlayerId() {
 }
 
 void LocalLeaderboardsImplementation::SubmitScore(int, LeaderboardScore score, const char* category) {
+    // Submits may come from several threads: the counter and the id change under the store's lock.
+    BXMutex* lock = store_->lock;
+    if (lock) bx_->threading->BX_Threading_LockMutex(lock);
     RenewPlayerId();
+    if (lock) bx_->threading->BX_Threading_UnlockMutex(lock);
     store_->AddScore(&score, category);
 }
 

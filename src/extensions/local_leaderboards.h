@@ -3,8 +3,9 @@
 // rewritten after every submit (scrambled unless developer mode is on).
 //
 // Rules:
-// - Every access to the database's arrays and nodes holds the named lock "LOCAL_LEADERBOARDS";
-//   the DataManager's list is touched only under "DATAMAN".
+// - Every access to the database's arrays and nodes, and every change of the submit counter
+//   and player id, holds the named lock "LOCAL_LEADERBOARDS"; the DataManager's list is
+//   touched only under "DATAMAN". Submits and requests run on the calling thread, any thread.
 // - The stored file is outside input: anyone can edit it (scrambling hides, it does not
 //   protect). Every value read back is checked and bounded; nothing secret is stored.
 // - A category is stored as an array id; one that could not be written and read back intact
