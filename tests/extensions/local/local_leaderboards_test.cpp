@@ -94,7 +94,9 @@ std::string PlainText(const std::string& file, bool scrambled, const std::string
 
 void ExpectWellFormed(const std::string& file) {
     int status = RunNativeCommand("xmllint --noout '" + file + "'");
-    if (status != -1) EXPECT_EQ(status, 0) << file << " is not well-formed XML";
+    if (status != -1) {
+        EXPECT_EQ(status, 0) << file << " is not well-formed XML";
+    }
 }
 
 TEST_F(LocalLeaderboards, SavesEverySubmitAndReadsTheFileBackOnTheNextStart) {
@@ -270,7 +272,9 @@ TEST_F(LocalLeaderboards, EqualScoresKeepTheirOrderAndEntriesKeepTheirIds) {
     for (size_t i = 0; i < second.scores.size(); ++i) {
         ids.insert(second.scores[i].player_id);
         EXPECT_TRUE(std::regex_match(second.scores[i].player_id, std::regex("[0-9a-f]+")));
-        if (i < first.scores.size()) EXPECT_STREQ(second.scores[i].player_id, first.scores[i].player_id);
+        if (i < first.scores.size()) {
+            EXPECT_STREQ(second.scores[i].player_id, first.scores[i].player_id);
+        }
     }
     EXPECT_EQ(ids.size(), 5u) << "ids are unique among the entries";
 }
