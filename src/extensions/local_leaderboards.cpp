@@ -34,8 +34,8 @@ int32_t ParseDecimal(const char* p, const char* end) {
 }
 
 // A category becomes an array id in the saved file. The writer escapes what XML needs, but a
-// control character makes the document ill-formed and an id longer than the reader's tag
-// buffer is cut on reading, and either would lose every stored score at the next start.
+// control character makes the document ill-formed XML, and an id longer than the reader's tag
+// buffer comes back cut, which would part the stored scores from their category.
 bool IsStorableCategory(const char* category) {
     if (!category || !*category) return false;
     int length = 0;

@@ -8,9 +8,9 @@
 //   touched only under "DATAMAN". Submits and requests run on the calling thread, any thread.
 // - The stored file is outside input: anyone can edit it (scrambling hides, it does not
 //   protect). Every value read back is checked and bounded; nothing secret is stored.
-// - A category is stored as an array id; one that could not be written and read back intact
-//   (none, empty, control characters, longer than BX_LOCAL_CATEGORY_MAX_LENGTH) is refused
-//   with a log line, so it can never make the file unreadable.
+// - A category is stored as an array id; one that could not be written as well-formed XML and
+//   read back intact (none, empty, control characters, longer than
+//   BX_LOCAL_CATEGORY_MAX_LENGTH) is refused with a log line and nothing is stored.
 // - Requests answer through BX_EVENT_LEADERBOARD_SCORES; the result array holds only the
 //   scores delivered, whatever count the caller asked for.
 #pragma once

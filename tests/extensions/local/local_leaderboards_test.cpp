@@ -341,7 +341,7 @@ TEST_F(LocalLeaderboards, ADamagedFileStartsEmptyAndTheNextSubmitReplacesIt) {
     EXPECT_EQ(Points(Request(1, 10, "coins")), std::vector<int>{42});
 }
 
-TEST_F(LocalLeaderboards, CategoriesNeverMakeTheFileUnreadable) {
+TEST_F(LocalLeaderboards, OddCategoriesAreStoredIntactOrRefused) {
     SetDeveloperMode(true);
     Submit(1, "coins");
     const std::string longest(BX_LOCAL_CATEGORY_MAX_LENGTH, 'x');
