@@ -11,6 +11,7 @@
 //   caller's first rank or count can overflow them.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,7 @@ constexpr const char* kNames =
     "Alice,Bruno,Carla,Dmitri,Elena,Felix,Greta,Hiroshi,Ingrid,Jonas,Karim,Lena,Marco,Nadia,Oscar,Paula,"
     "Quentin,Rosa,Stefan,Tamara,Ulrich,Vera,Walter,Xenia,Yusuf,Zora,Adams,Baker,Cortez,Dubois,Evans,Fischer,"
     "Garcia,Hansen,Ivanov,Jensen,Kowalski,Larsen,Meyer,Novak,Olsen,Petrov,Quinn,Romano,Silva,Tanaka,Usman,"
-    "Varga,Weber,Xu,Young,Zimmer,Moreau";
+    "Varga,Weber,Xiong,Young,Zimmer,Moreau";
 
 bool StartsWith(const char* text, const char* prefix) {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -249,7 +250,7 @@ bool SimulatedLeaderboardsImplementation::RequestScores(int first_rank, int coun
     const int64_t begin = std::max<int64_t>(0, static_cast<int64_t>(first_rank) - 1);
     const int64_t end = std::min<int64_t>(view.Count(), static_cast<int64_t>(first_rank) - 1 + std::max(count, 0));
     const int copied = end > begin ? static_cast<int>(end - begin) : 0;
-    if (copied > 0) {
+    if (copied > 0 && copied <= INT_MAX / static_cast<int>(sizeof(LeaderboardScore))) {
         task->scores = static_cast<LeaderboardScore*>(
             bx_->BX_AllocateMemory(static_cast<int>(sizeof(LeaderboardScore)) * copied));
         if (task->scores) {

@@ -1,6 +1,7 @@
 // Simulated leaderboards: invented categories, submits, the views that requests deliver, and
 // the answers on their own threads.
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -111,7 +112,17 @@ TEST_F(SimulatedLeaderboards, CategoriesAreInventedSortedAndHoldTheLocalUsers) {
                 ++local;
                 EXPECT_EQ(std::string(e.player_name), "Local Player " + std::string(e.player_id + 11));
             } else {
-                ASSERT_EQ(std::strncmp(e.player_id, "OTHER_PLAYER_", 13), 0) << e.player_id;
+                // "OTHER_PLAYER_<w>", named "<word> <w> <word>" with words of 3 to 8 letters.
+                int w = -1, named = -2;
+                char first[16] = "", last[16] = "";
+                ASSERT_EQ(std::sscanf(e.player_id, "OTHER_PLAYER_%d", &w), 1) << e.player_id;
+                ASSERT_EQ(std::sscanf(e.player_name, "%15s %d %15s", first, &named, last), 3) << e.player_name;
+                EXPECT_EQ(named, w);
+                for (const char* word : {first, last}) {
+                    const size_t n = std::strlen(word);
+                    EXPECT_TRUE(n >= 3 && n <= 8) << e.player_name;
+                    for (size_t k = 0; k < n; ++k) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(word[k])));
+                }
             }
         }
         EXPECT_GE(local, 1);
@@ -155,17 +166,19 @@ TEST_F(SimulatedLeaderboards, SubmitsStoreOneEntryPerLocalPlayer) {
 
 TEST_F(SimulatedLeaderboards, RequestsDeliverTheRangesOfTheirView) {
     features.insert("LEADERBOARDS");
-    PutCategories({{"coins", "HIGHEST_SCORE_FIRST"}});
+    PutCategories({{"coins", "HIGHEST_SCORE_FIRST"}, {"empty", "HIGHEST_SCORE_FIRST"}});
     Make();
     ASSERT_TRUE(leaderboards->Initialize());
     ASSERT_GE(leaderboards->GetFriendCount(), 1);
+    // A category that drew no fake scores.
+    leaderboards->FindCategory("empty")->entries.Clear();
     const std::string friend_id = leaderboards->GetFriendId(0);
 
     // A known category of 40 entries: player 1 ranked 3, a friend ranked 11, player 0 ranked 30.
     SimulatedCategory* coins = leaderboards->FindCategory("coins");
     coins->entries.Clear();
     for (int i = 0; i < 40; ++i) {
-        std::string id = "OTHER_PLAYER_" + std::to_string(i);
+        std::string id = "OTHER_PLAYER_FILL_" + std::to_string(i);  // never a friend id
         if (i == 2) id = "LOCAL_USER_1";
         if (i == 10) id = friend_id;
         if (i == 29) id = "LOCAL_USER_0";
@@ -203,6 +216,7 @@ TEST_F(SimulatedLeaderboards, RequestsDeliverTheRangesOfTheirView) {
         {"negative first, huge count", [&] { return leaderboards->RequestScores(-5, 100000000, 0, "coins"); },
          LEADERBOARD_FILTER_GLOBAL, {-5, 40, 40, {}, {}}},
         {"other filter", [&] { return leaderboards->RequestScores(1, 10, 7, "coins"); }, 7, {1, 0, 0, {}, {}}},
+        {"no entries", [&] { return leaderboards->RequestScores(3, 10, 0, "empty"); }, 0, {3, 0, 0, {}, {}}},
     };
     // Each answer is told apart by its filter, first rank and count, as the cases are.
     for (const auto& c : cases) EXPECT_TRUE(c.request()) << c.what;
@@ -216,7 +230,7 @@ TEST_F(SimulatedLeaderboards, RequestsDeliverTheRangesOfTheirView) {
                 found = &e;
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->success, 1);
-        EXPECT_EQ(found->category, "coins");
+        EXPECT_EQ(found->category, c.expected.total == 0 && c.filter == 0 ? "empty" : "coins");
         EXPECT_FALSE(found->has_error);
         EXPECT_EQ(found->total, c.expected.total);
         EXPECT_EQ(found->has_scores, c.expected.count > 0);
