@@ -1,0 +1,54 @@
+// Many simulated leaderboard requests answered on their own threads, and a shutdown while
+// answers are still waiting: every thread ends before the implementation is gone, dropped
+// answers free their scores, and nothing is posted afterwards.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "extensions/simulated_services.h"
+#include "simulated_test_env.h"
+
+namespace {
+
+using SimulatedLeaderboardsThreads = SimulatedServicesTest;
+
+TEST_F(SimulatedLeaderboardsThreads, TwentyConcurrentAnswersAllArrive) {
+    features.insert("LEADERBOARDS");
+    PutCategories({{"coins", "HIGHEST_SCORE_FIRST"}, {"laps", "ASCENDING"}});
+    auto leaderboards = std::make_unique<SimulatedLeaderboardsImplementation>(&bx);
+    ASSERT_TRUE(leaderboards->Initialize());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(leaderboards->RequestScores(1 + i, 5, i % 2, i % 2 ? "laps" : "coins"));
+    WaitForEvents(20);
+    EXPECT_EQ(events.size(), 20u);
+    for (const RecordedEvent& e : events) {
+        EXPECT_EQ(e.success, 1);
+        EXPECT_EQ(e.category, e.filter ? "laps" : "coins");
+    }
+    leaderboards->Shutdown();
+    EXPECT_EQ(leaderboards->GetPendingDeliveryCount(), 0);
+}
+
+TEST_F(SimulatedLeaderboardsThreads, ShutdownDropsWaitingAnswersAndWaitsForTheirThreads) {
+    features.insert("LEADERBOARDS");
+    PutCategories({{"coins", "HIGHEST_SCORE_FIRST"}});
+    auto leaderboards = std::make_unique<SimulatedLeaderboardsImplementation>(&bx);
+    ASSERT_TRUE(leaderboards->Initialize());
+    real_sleep = true;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(leaderboards->RequestScores(1, 50, i % 2, i % 3 ? "coins" : "missing"));
+    EXPECT_EQ(leaderboards->GetPendingDeliveryCount(), 20);
+
+    const auto started = std::chrono::steady_clock::now();
+    leaderboards.reset();  // shuts down, then frees the categories the threads never read
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(450)) << "waiting answers are dropped, not waited for";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitForEvents(1, 100);
+    EXPECT_TRUE(events.empty());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(sleep_totals.size(), 20u) << "every delivery thread has ended";
+}
+
+}  // namespace
