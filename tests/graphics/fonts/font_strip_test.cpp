@@ -269,6 +269,7 @@ TEST_F(FontStrip, BrokenSourcesFailWithTheirCause) {
          "/></array>",
          "Input bitmap for 'few.mft' contains 2 glyphs LESS than the XML definition file!", bad_glyphs},
         {"blank.mft", "blank.png", nodes3, "No pixels found in font 'blank.mft' input bitmap.", bad_glyphs},
+        {"v0.mft", "three.png", nodes3, nullptr, "Font database is of invalid version."},
         {"lost.mft", "missing.png", nodes3, "Unable to open image file 'INPUT'. Make sure the file 'missing.png' exist.",
          bad_settings},
         // Nodes that cut nothing leave strip columns over.
@@ -282,7 +283,10 @@ TEST_F(FontStrip, BrokenSourcesFailWithTheirCause) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PutSource(c.name, std::string("<node id=\"VERSION\" value=\"2\" /><node id=\"INPUT\" bitmap=\"") + c.bitmap + "\" />",
+        const char* version = std::strcmp(c.name, "v0.mft") == 0 ? "0" : "2";
+        PutSource(c.name,
+                  std::string("<node id=\"VERSION\" value=\"") + version + "\" /><node id=\"INPUT\" bitmap=\"" + c.bitmap +
+                      "\" />",
                   c.glyphs);
         recorder_.Clear();
         FontRecord* font = BX_Graphics_LoadFont(c.name);
@@ -306,6 +310,37 @@ TEST_F(FontStrip, BrokenSourcesFailWithTheirCause) {
             EXPECT_EQ(font->glyphs[code].bitmap.width, 2) << static_cast<char>(code);
             EXPECT_EQ(font->glyphs[code].bitmap.height, 3) << static_cast<char>(code);
         }
+    }
+}
+
+TEST_F(FontStrip, TheDatabaseVersionSetsTheHeightRule) {
+    // "I" is 6 rows tall from the strip's top row; "." is 2 rows tall, its foot 3 rows lower.
+    Art strip = Beside({Block(9, 2), Block(9, 2)}, 1);
+    for (size_t row = 0; row < 9; ++row) strip[row].replace(row < 6 ? 3 : 0, 2, "..");
+    for (size_t row = 6; row < 7; ++row) strip[row].replace(3, 2, "..");
+    PutStrip("tall.png", strip);
+    struct Case {
+        const char* version;
+        int height, baseline, line_height;  // baseline: 0.9 x height rounded; line: + int(2.7)
+    } cases[] = {
+        {"1", 6, 5, 8},  // the tallest glyph
+        {"2", 7, 6, 9},  // the lowest foot, less 2
+        {"3", 7, 6, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string name = std::string("v") + c.version + ".mft";
+        PutSource(name,
+                  std::string("<node id=\"VERSION\" value=\"") + c.version +
+                      "\" /><node id=\"INPUT\" bitmap=\"tall.png\" /><node id=\"LINE_PADDING_OFFSET\" value=\"2.7\" />",
+                  "<array id=\"glyphs\"><node id=\"73\" /><node id=\"46\" /></array>");
+        FontRecord* font = BX_Graphics_LoadFont(name.c_str());
+        ASSERT_NE(font, nullptr);
+        EXPECT_FLOAT_EQ(font->glyphs[(int)'.'].y_offset, 7);
+        EXPECT_EQ(font->glyphs[(int)'.'].bitmap.height, 2);
+        EXPECT_EQ(font->height, c.height);
+        EXPECT_EQ(font->baseline, c.baseline);
+        EXPECT_EQ(font->line_height, c.line_height);
     }
 }
 
