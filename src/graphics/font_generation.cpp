@@ -1,5 +1,6 @@
 // Font data: read from the font file, or generated from the font's source database (a
-// TrueType file rendered with FreeType) and written as a font file.
+// TrueType file rendered with FreeType, or a strip of hand-drawn glyphs cut in font_strip.cpp)
+// and written as a font file.
 //
 // Rules:
 // - The source is the database at the font's name plus ".xml". TrueType files are opened by
@@ -27,6 +28,7 @@
 #include "graphics/bitmap_manager.h"
 #include "graphics/font_generation.h"
 #include "graphics/font_manager.h"
+#include "graphics/image/image_loader.h"
 #include "graphics/image/image_resize.h"
 #include "graphics/text_layout.h"
 
@@ -34,7 +36,7 @@ namespace {
 
 constexpr const char* kBadSettings =
     "Array 'settings' is missing or has bad parms - see the font generation settings.";
-
+constexpr const char* kBadGlyphs = "Array 'glyphs' is missing or has bad parms - see the font generation settings.";
 
 constexpr FT_Error kNoFace = 35;
 
@@ -138,17 +140,6 @@ SourceSettings ReadSettings(DMArray* settings) {
     return s;
 }
 
-// A float or a fraction a/b.
-double ParseScale(const char* text) {
-    if (!text) return 1.0;
-    if (const char* slash = std::strchr(text, '/')) {
-        const double a = std::atof(std::string(text, static_cast<size_t>(slash - text)).c_str());
-        const double b = std::atof(slash + 1);
-        return b != 0 ? a / b : 0.0;
-    }
-    return std::atof(text);
-}
-
 void ReplaceGlyphs(FontRecord* font, int count) {
     BXI_FreeFontGlyphs(font);
     font->glyphs = static_cast<FontGlyph*>(std::calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(FontGlyph)));
@@ -241,6 +232,16 @@ bool Fail(DMDatabase* database, const std::string& source, const char* reason) {
 const char* NameOf(const FontRecord* font) { return font && font->name ? font->name : ""; }
 
 }  // namespace
+
+double BXI_ParseFontScale(const char* text) {
+    if (!text) return 1.0;
+    if (const char* slash = std::strchr(text, '/')) {
+        const double a = std::atof(std::string(text, static_cast<size_t>(slash - text)).c_str());
+        const double b = std::atof(slash + 1);
+        return b != 0 ? a / b : 0.0;
+    }
+    return std::atof(text);
+}
 
 bool BXI_IsKernableGlyph(int index) { return !(index == 32 || index == 45 || index == 95 || index == 160); }
 
@@ -489,6 +490,8 @@ void BXI_DetermineKernPairs(FontRecord* font, float threshold, int safe_zone) {
 }
 
 void BXI_ApplyFontEffects(FontRecord* font, DMArray* effects) {
+    // Glyph pixels are in the renderer's order: red is the third byte of B,G,R,A.
+    const bool bgr = BXI_GetImagePixelOrder() == 1;
     for (int e = 0; effects && e < effects->nodes.Count(); ++e) {
         DMNode* node = effects->nodes[e];
         BXColor top{1, 0, 0, 1}, bottom{0, 0, 1, 1};
@@ -506,7 +509,8 @@ void BXI_ApplyFontEffects(FontRecord* font, DMArray* effects) {
                                       (1 - d) * top.b + d * bottom.b};
                 for (int j = 0; j < b.width; ++j) {
                     uint8_t* p = b.pixels + (static_cast<size_t>(i) * b.width + j) * 4;
-                    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(255.0f * (rgb[c] < 0 ? 0 : rgb[c] > 1 ? 1 : rgb[c]));
+                    for (int c = 0; c < 3; ++c)
+                        p[bgr ? 2 - c : c] = static_cast<uint8_t>(255.0f * (rgb[c] < 0 ? 0 : rgb[c] > 1 ? 1 : rgb[c]));
                 }
             }
         }
@@ -526,7 +530,7 @@ bool BXI_GenerateFontFromSource(FontRecord* font) {
     if (settings.version < 1) return Fail(database, source, "Font database is of invalid version.");
     DMArray* glyphs_array = database->FindArray("glyphs");
 
-    double s = ParseScale(settings.output_scale);
+    double s = BXI_ParseFontScale(settings.output_scale);
     if (!(s >= 0.001 && s <= 10)) {
         BXI_Popup(BX_LOG_WARNING, "BXI_GenerateFontFromSource: scale factor %g for font %s is invalid. Use values > 0 and < 10.",
                   s, font->name);
@@ -605,7 +609,11 @@ bool BXI_GenerateFontFromSource(FontRecord* font) {
         }
         BXI_ApplyGlyphSettings(font, glyphs_array, settings.spacing);
     } else if (settings.bitmap) {
-        return Fail(database, source, kBadSettings);
+        switch (BXI_CreateFontGlyphsFromStrip(font, settings_array, glyphs_array, source, s, scaled_spacing)) {
+            case FONT_STRIP_OK: break;
+            case FONT_STRIP_BAD_SETTINGS: return Fail(database, source, kBadSettings);
+            case FONT_STRIP_BAD_GLYPHS: return Fail(database, source, kBadGlyphs);
+        }
     }
 
     // Post-processing of every input.

@@ -16,6 +16,18 @@ bool BXI_CreateFontGlyphsArrayFromStrings(FontRecord* font, const char* path, DM
 // Renders every glyph without pixels from the TrueType file at its native path.
 bool BXI_CreateFontGlyphBitmapsFromTTF(FontRecord* font, const char* path, int size, const char* style,
                                        int render_size, int oversampling, int spread);
+// Cuts the glyphs of the "glyphs" nodes from a strip of glyph images (byte values 32 to 255),
+// each advancing its width plus the spacing and its node's "spacing".
+bool BXI_CutGlyphsFromBitmap(FontRecord* font, BitmapRecord* input, DMArray* glyphs, int spacing);
+enum FontStripResult { FONT_STRIP_OK, FONT_STRIP_BAD_SETTINGS, FONT_STRIP_BAD_GLYPHS };
+// The strip input of a source: picks the input drawn nearest the output scale s, loads and
+// resizes it, and cuts a new 8-bit font of 256 glyphs from it. `source` is the database's path.
+FontStripResult BXI_CreateFontGlyphsFromStrip(FontRecord* font, DMArray* settings, DMArray* glyphs,
+                                              const std::string& source, double s, int spacing);
+// The scale an "INPUT@<scale>" node is drawn for (1 for "INPUT"); 0 when it names none.
+double BXI_GetFontInputScale(const char* id);
+// A float or a fraction a/b; 0 for a fraction over 0.
+double BXI_ParseFontScale(const char* text);
 bool BXI_ApplyGlyphSettings(FontRecord* font, DMArray* glyphs, int spacing);
 void BXI_ApplyFontEffects(FontRecord* font, DMArray* effects);
 void BXI_DetermineKernPairs(FontRecord* font, float threshold, int safe_zone);
