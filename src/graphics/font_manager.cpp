@@ -26,10 +26,7 @@
 #include "core/engine_state.h"
 #include "filesystem/file_api.h"
 #include "graphics/bitmap_manager.h"
-
-struct FontGlyphIndex {
-    std::unordered_map<uint32_t, int32_t> first;  // code point -> index of its first glyph
-};
+#include "graphics/font_glyph_index.h"
 
 namespace {
 
@@ -342,16 +339,27 @@ void BXI_FreeFallbackGlyphTextures() {
 
 void BXI_BuildFontGlyphIndex(FontRecord* font) {
     FontGlyphIndex* index = new FontGlyphIndex();
-    for (int i = 0; font->glyphs && i < font->glyph_count; ++i) index->first.emplace(font->glyphs[i].code_point, i);
+    index->slots.assign(FontGlyphIndex::kPageSize, -1);
+    for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
+        const uint32_t c = font->glyphs[i].code_point;
+        if (c >= FontGlyphIndex::kPagedCodePoints) {
+            index->high.emplace(c, i);
+            continue;
+        }
+        uint32_t& start = index->page_start[c / FontGlyphIndex::kPageSize];
+        if (start == 0) {
+            start = static_cast<uint32_t>(index->slots.size());
+            index->slots.resize(index->slots.size() + FontGlyphIndex::kPageSize, -1);
+        }
+        int32_t& slot = index->slots[start + c % FontGlyphIndex::kPageSize];
+        if (slot < 0) slot = i;
+    }
     delete font->glyph_index;
     font->glyph_index = index;
 }
 
 FontGlyph* BXI_FindOwnFontGlyph(const FontRecord* font, uint32_t code_point) {
-    if (!font || !font->glyphs || !font->glyph_index) return nullptr;
-    auto found = font->glyph_index->first.find(code_point);
-    if (found == font->glyph_index->first.end() || found->second >= font->glyph_count) return nullptr;
-    return &font->glyphs[found->second];
+    return font ? BXI_LookUpOwnFontGlyph(font, code_point) : nullptr;
 }
 
 FontGlyph* BX_CALL BX_Graphics_GetFontGlyph(FontRecord* font, unsigned int code_point) {
@@ -477,10 +485,19 @@ uint32_t* BXI_ConvertUTF8ToUTF32(const char* text, int extra) {
         BXI_Popup(BX_LOG_ERROR, "Error converting '%s' to utf-32.", text ? text : "");
         return nullptr;
     }
+    BXI_DecodeUTF8(text, out);
+    return out;
+}
+
+size_t BXI_DecodeUTF8(const char* text, uint32_t* out) {
     size_t k = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
     while (*p) {
         const unsigned char lead = *p++;
+        if (lead < 0x80) {
+            out[k++] = lead;
+            continue;
+        }
         int follow = 0;
         uint32_t value = lead;
         if (lead >= 0xF0 && lead <= 0xF7) {
@@ -497,7 +514,7 @@ uint32_t* BXI_ConvertUTF8ToUTF32(const char* text, int extra) {
         out[k++] = value;
     }
     out[k] = 0;
-    return out;
+    return k;
 }
 
 // ---- upload ----

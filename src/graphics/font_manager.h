@@ -91,3 +91,6 @@ bool BXI_WriteFontFile(FontRecord* font, const char* path);
 // UTF-8 to code points, ending in 0, with room for `extra` more; null (and a popup) on failure.
 // The caller frees the array with free().
 uint32_t* BXI_ConvertUTF8ToUTF32(const char* text, int extra);
+// The same decoding into `out`, which has room for strlen(text) + 1 code points; returns the
+// number of code points (a 0 follows them).
+size_t BXI_DecodeUTF8(const char* text, uint32_t* out);

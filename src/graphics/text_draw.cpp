@@ -43,6 +43,7 @@ struct TextPen {
     ShaderRecord* text_shader;
     float middle;
     bool middle_known;
+    const float* colour;         // the drawing colour, which colour tags change
 };
 
 void MapPoint(const TextPen& t, float x, float y, float* out_x, float* out_y) {
@@ -73,14 +74,15 @@ void AddTransformedGlyphQuad(const TextPen& t, BitmapRecord* bitmap, float x, fl
     AddQuad(bitmap, xs, ys);
 }
 
+// A glyph quad with its top-left corner at (x, y); nothing at alpha 0 unless transformed.
 void DrawGlyph(const TextPen& t, FontGlyph* glyph, float x, float y) {
     BitmapRecord* bitmap = &glyph->bitmap;
     if (!bitmap->hardware.loaded) return;
     const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
     if (t.transformed) {
         AddTransformedGlyphQuad(t, bitmap, x, y, w, h);
-    } else {
-        BXI_AddGlyphQuad(bitmap, x, y, w, h);
+    } else if (t.colour[3] > 0.0f) {
+        BXI_BatchAppendBitmapRect(bitmap, x, y, x + w, y + h);
     }
 }
 
@@ -210,6 +212,7 @@ void BeginLayout(TextPen& t, FontRecord* font, float x, float y, const ThreadCon
     t.ox = x;
     t.oy = y;
     t.middle_known = false;
+    t.colour = BXI_GetGraphicsState().color;
 }
 
 float FirstLineTop(const TextPen& t, const ThreadContext& settings, int lines, float lh, float ls) {
@@ -236,9 +239,7 @@ float Widest(const float* widths, int lines) {
 
 void BXI_AddGlyphQuad(BitmapRecord* bitmap, float x, float y, float w, float h) {
     if (BX_Graphics_GetAlpha() <= 0.0f) return;
-    const float xs[4] = {x, x + w, x, x + w};
-    const float ys[4] = {y, y, y + h, y + h};
-    AddQuad(bitmap, xs, ys);
+    BXI_BatchAppendBitmapRect(bitmap, x, y, x + w, y + h);
 }
 
 int BXI_ParseHexByte(int high, int low) { return HexDigit(high) * 16 + HexDigit(low); }
@@ -386,15 +387,17 @@ float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderR
 float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, ShaderRecord* start_shader) {
     if (font->height < 1) return 0;
     const ThreadContext settings = BXI_GetTextSettings();
-    uint32_t* codes = BXI_ConvertUTF8ToUTF32(text, 1024);
+    TextCopy copy;
+    const uint32_t* codes = copy.CodePoints(text);
     if (!codes) return 0;
     TextPen t;
     BeginLayout(t, font, x, y, settings);
     t.start_shader = start_shader;
     t.text_shader = BXI_GetFontTextShader(font);
     static thread_local Lines lines;
-    static thread_local uint32_t* starts[1024];
-    lines.count = BXI_WrapTextUTF32(font, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), codes, starts,
+    static thread_local const uint32_t* starts[1024];
+    static thread_local const uint32_t* ends[1024];
+    lines.count = BXI_WrapTextUTF32(font, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), codes, starts, ends,
                                     lines.widths, 1024);
     const float s = BXI_GetFontScale(font);
     const float lh = static_cast<float>(font->line_height) / s;
@@ -405,34 +408,36 @@ float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, Sha
     for (int line = 0; line < lines.count; ++line) {
         float pen = LineStart(t, settings, lines.widths[line]);
         int previous = 0;
-        for (uint32_t* p = starts[line]; *p;) {
+        const uint32_t* const end = ends[line];
+        for (const uint32_t* p = starts[line]; p < end;) {
             if (*p == '|') {
-                if (p[1] == '|') {
+                if (p + 1 < end && p[1] == '|') {
                     ++p;
                 } else {
-                    uint32_t* close = p + 1;
-                    while (*close && *close != '|') ++close;
-                    if (!*close) {
+                    const uint32_t* close = p + 1;
+                    while (close < end && *close != '|') ++close;
+                    if (close == end) {
                         ++p;  // an unclosed tag: its bar is skipped, the rest is text
                         continue;
                     }
-                    // Image attributes are searched to the end of the text; a colour reads
-                    // at most eight digits past the bar.
-                    const bool image = p[1] == 'i' && p[2] == 'm' && p[3] == 'g';
-                    tag = BXI_EncodeUTF8(p + 1, image ? static_cast<size_t>(-1) : static_cast<size_t>(close - p) + 9);
+                    // A tag reads no further than its line. Image attributes are searched to
+                    // the line's end; a colour reads at most eight digits past the bar.
+                    const size_t rest = static_cast<size_t>(end - (p + 1));
+                    const bool image = rest >= 3 && p[1] == 'i' && p[2] == 'm' && p[3] == 'g';
+                    const size_t digits = static_cast<size_t>(close - p) + 9;
+                    tag = BXI_EncodeUTF8(p + 1, image || digits > rest ? rest : digits);
                     DrawTag(t, tag.c_str(), true, &pen, &previous, top);
                     p = close + 1;
                     continue;
                 }
             }
-            FontGlyph* glyph = BXI_FindFontGlyph(font, *p++);
+            FontGlyph* glyph = BXI_LookUpTextGlyph(font, *p++);
             if (!glyph) continue;
             if (glyph->bitmap.width > 0) DrawGlyph(t, glyph, pen + glyph->x_offset, top + glyph->y_offset);
             pen += glyph->advance + t.cs;
         }
         top += lh + ls;
     }
-    std::free(codes);
     return s * settings.text_scale_x * Widest(lines.widths, lines.count);
 }
 
@@ -447,9 +452,9 @@ float BXI_DrawText(FontRecord* font, const char* text, float x, float y) {
     if (font->utf8) {
         width = BXI_DrawTextUTF8(font, text, x, y, before);
     } else {
-        char* copy = BXI_DuplicateString(text);
-        width = copy ? BXI_DrawTextLatin1(font, copy, x, y, before) : 0.0f;
-        std::free(copy);
+        TextCopy copy;
+        char* bytes = copy.Bytes(text);
+        width = bytes ? BXI_DrawTextLatin1(font, bytes, x, y, before) : 0.0f;
     }
     BXI_SetBatchShader(before);
     return width;

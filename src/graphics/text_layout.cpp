@@ -2,8 +2,11 @@
 // with the mark-up's tags, and text sizes.
 //
 // Rules:
-// - The layout cuts a private copy of the text into lines in place by writing terminators;
-//   the UTF-32 copy has room for the breaks it inserts before wide characters.
+// - Layout works on a private copy of the text (TextCopy: one buffer per thread, reused). The
+//   8-bit copy is cut into lines in place by writing terminators; UTF-32 lines are ranges, so
+//   a break before a wide character moves nothing.
+// - Every character costs one glyph lookup per pass: an array index for 8-bit fonts, the
+//   font's code point index for UTF-8 fonts.
 // - An image tag never starts a download: an "http://" source resolves only to a bitmap that
 //   is already loaded.
 // - A "|scale=x|" tag whose value is not above 0 is ignored.
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/report.h"
 #include "base/threading/thread_context.h"
 #include "base/util/strings.h"
 #include "graphics/bitmap_manager.h"
@@ -88,13 +92,69 @@ float MeasureNextWordUTF32(FontRecord* font, const uint32_t* p, float cs) {
         }
         if (*p == '|') ++p;
         const uint32_t c = *p++;
-        if (const FontGlyph* glyph = BXI_FindFontGlyph(font, c)) w += glyph->advance + cs;
+        if (const FontGlyph* glyph = BXI_LookUpTextGlyph(font, c)) w += glyph->advance + cs;
         if (c > 1536) break;
     }
     return w;
 }
 
+// The thread's copy buffer; memory above kKeptBytes goes back after each use.
+struct ThreadTextBuffer {
+    static constexpr size_t kKeptBytes = 1u << 20;
+    void* data = nullptr;
+    size_t capacity = 0;
+    bool busy = false;
+    ~ThreadTextBuffer() { std::free(data); }
+};
+thread_local ThreadTextBuffer t_text_buffer;
+
 }  // namespace
+
+TextCopy::~TextCopy() {
+    if (holds_thread_buffer_) {
+        ThreadTextBuffer& buffer = t_text_buffer;
+        buffer.busy = false;
+        if (buffer.capacity > ThreadTextBuffer::kKeptBytes) {
+            std::free(buffer.data);
+            buffer.data = nullptr;
+            buffer.capacity = 0;
+        }
+    }
+    std::free(own_);
+}
+
+void* TextCopy::Room(size_t bytes) {
+    ThreadTextBuffer& buffer = t_text_buffer;
+    if (holds_thread_buffer_ || own_) return nullptr;  // one text per copy
+    if (buffer.busy) return own_ = std::malloc(bytes);
+    if (buffer.capacity < bytes) {
+        void* grown = std::malloc(bytes);
+        if (!grown) return nullptr;
+        std::free(buffer.data);
+        buffer.data = grown;
+        buffer.capacity = bytes;
+    }
+    buffer.busy = true;
+    holds_thread_buffer_ = true;
+    return buffer.data;
+}
+
+char* TextCopy::Bytes(const char* text) {
+    const size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(Room(n + 1));
+    if (copy) std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+uint32_t* TextCopy::CodePoints(const char* text) {
+    uint32_t* codes = static_cast<uint32_t*>(Room((std::strlen(text) + 1) * sizeof(uint32_t)));
+    if (!codes) {
+        BXI_Popup(BX_LOG_ERROR, "Error converting '%s' to utf-32.", text);
+        return nullptr;
+    }
+    BXI_DecodeUTF8(text, codes);
+    return codes;
+}
 
 ThreadContext BXI_GetTextSettings() {
     // Threads the engine did not start keep an all-zero context; the text calls never store a
@@ -213,30 +273,31 @@ int BXI_WrapText(FontRecord* font, int wrap_width, char* text, char** starts, fl
     return lines + 1;
 }
 
-int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, uint32_t* text, uint32_t** starts, float* widths,
-                      int max_lines) {
+int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, const uint32_t* text, const uint32_t** starts,
+                      const uint32_t** ends, float* widths, int max_lines) {
     const ThreadContext settings = Settings();
     const float cs = settings.text_scale_x * settings.text_character_spacing;
-    const FontGlyph* space = BXI_FindFontGlyph(font, ' ');
+    const FontGlyph* space = BXI_LookUpTextGlyph(font, ' ');
     const float space_advance = space ? space->advance : 4.0f;
     const float limit = static_cast<float>(wrap_width);
     int lines = 0;
     starts[0] = text;
     float w = 0;
-    uint32_t* p = text;
-    auto end_line = [&](uint32_t* at) {
+    const uint32_t* p = text;
+    // The line ends at `end`; the next one starts at `next`. True when no more lines fit.
+    auto end_line = [&](const uint32_t* end, const uint32_t* next) {
+        ends[lines] = end;
         widths[lines] = w != 0 ? w - cs : 0;
         ++lines;
         w = 0;
-        if (lines < max_lines) starts[lines] = at;
+        if (lines < max_lines) starts[lines] = next;
         return lines == max_lines;
     };
     while (*p) {
         uint32_t c = *p;
         if (c == ' ' || c == '\n') {
             if (c == '\n' || MeasureNextWordUTF32(font, p + 1, cs) + w + space_advance >= limit) {
-                *p = 0;
-                if (end_line(p + 1)) return lines;
+                if (end_line(p, p + 1)) return lines;
                 ++p;
             } else {
                 w += space_advance + cs;
@@ -248,7 +309,7 @@ int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, uint32_t* text, uint32_t
             if (p[1] == '|') {
                 ++p;
             } else {
-                uint32_t* close = p + 1;
+                const uint32_t* close = p + 1;
                 while (*close && *close != '|') ++close;
                 if (!*close) {
                     ++p;
@@ -260,24 +321,18 @@ int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, uint32_t* text, uint32_t
             }
         }
         c = *p;
-        const FontGlyph* glyph = BXI_FindFontGlyph(font, c);
+        const FontGlyph* glyph = BXI_LookUpTextGlyph(font, c);
         if (!glyph) {
             ++p;
             continue;
         }
         const bool stays = c == ',' || c == '.' || c == 0x3002 || c == 0xFF0C;
-        if (glyph->advance + w >= limit && !stays && c > 1536 && p != starts[lines]) {
-            // Break before the wide character: move the rest one place on for the terminator.
-            size_t rest = 0;
-            while (p[rest]) ++rest;
-            std::memmove(p + 1, p, (rest + 1) * sizeof(uint32_t));
-            *p = 0;
-            if (end_line(p + 1)) return lines;
-            ++p;
-        }
+        // A wide character that reaches the width starts the next line (added there untested).
+        if (glyph->advance + w >= limit && !stays && c > 1536 && p != starts[lines] && end_line(p, p)) return lines;
         w += glyph->advance + cs;
         ++p;
     }
+    ends[lines] = p;
     widths[lines] = w != 0 ? w - cs : 0;
     return lines + 1;
 }
@@ -290,20 +345,16 @@ void BXI_GetTextSize(FontRecord* font, const char* text, float* width, float* he
         const int wrap = BXI_TruncateToIntSafe(settings.text_wrap_width / hs);
         static thread_local float widths[1024];
         int lines = 0;
+        TextCopy copy;
         if (font->utf8) {
-            uint32_t* codes = BXI_ConvertUTF8ToUTF32(text, static_cast<int>(1024));
-            if (codes) {
-                static thread_local uint32_t* starts[1024];
-                lines = BXI_WrapTextUTF32(font, wrap, codes, starts, widths, 1023);
-                std::free(codes);
+            if (const uint32_t* codes = copy.CodePoints(text)) {
+                static thread_local const uint32_t* starts[1024];
+                static thread_local const uint32_t* ends[1024];
+                lines = BXI_WrapTextUTF32(font, wrap, codes, starts, ends, widths, 1023);
             }
-        } else {
-            char* copy = BXI_DuplicateString(text);
-            if (copy) {
-                static thread_local char* starts[1024];
-                lines = BXI_WrapText(font, wrap, copy, starts, widths, 1024);
-                std::free(copy);
-            }
+        } else if (char* bytes = copy.Bytes(text)) {
+            static thread_local char* starts[1024];
+            lines = BXI_WrapText(font, wrap, bytes, starts, widths, 1024);
         }
         float widest = 0;
         for (int i = 0; i < lines; ++i)
