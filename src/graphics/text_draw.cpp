@@ -75,14 +75,15 @@ void AddTransformedGlyphQuad(const TextPen& t, BitmapRecord* bitmap, float x, fl
 }
 
 // A glyph quad with its top-left corner at (x, y); nothing at alpha 0 unless transformed.
-void DrawGlyph(const TextPen& t, FontGlyph* glyph, float x, float y) {
+inline void DrawGlyph(const TextPen& t, FontGlyph* glyph, float x, float y) {
     BitmapRecord* bitmap = &glyph->bitmap;
     if (!bitmap->hardware.loaded) return;
     const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
-    if (t.transformed) {
+    if (!t.transformed) {
+        const BatchBitmapRect rect = {bitmap, x, y, x + w, y + h};
+        if (t.colour[3] > 0.0f) BXI_BatchAppendBitmapRects(&rect, 1);
+    } else {
         AddTransformedGlyphQuad(t, bitmap, x, y, w, h);
-    } else if (t.colour[3] > 0.0f) {
-        BXI_BatchAppendBitmapRect(bitmap, x, y, x + w, y + h);
     }
 }
 
@@ -198,6 +199,85 @@ struct Lines {
     int count = 0;
 };
 
+// Glyph quads waiting to be appended: the loops that place glyphs call nothing, so that the
+// pen stays in a register. A run is appended before anything else draws or changes state.
+using PendingGlyph = BatchBitmapRect;
+constexpr int kGlyphRun = 64;
+
+// The glyph's quad with its top-left corner at (x, y).
+inline BatchBitmapRect GlyphRect(FontGlyph* glyph, float x, float y) {
+    return {&glyph->bitmap, x, y, x + static_cast<float>(glyph->bitmap.width), y + static_cast<float>(glyph->bitmap.height)};
+}
+
+// Whether DrawGlyph would draw the glyph now.
+inline bool IsGlyphDrawn(const TextPen& t, const FontGlyph* glyph) {
+    return glyph->bitmap.width > 0 && glyph->bitmap.hardware.loaded && (t.transformed || t.colour[3] > 0.0f);
+}
+
+// Runs of glyphs: from p on, each glyph is placed at the pen (drawn ones into `run`, at most
+// kGlyphRun) and the pen moves on; the run stops before a tag (a bar not followed by a bar)
+// and at the end of the line; UTF-8 runs also before a code point that only the fallback font
+// has. They return where they stopped. Out of line on purpose: the drawing loops call
+// functions, so a pen they keep across calls lives in memory, and every glyph would pay a
+// store and a load in the chain of additions.
+[[gnu::noinline]] char* PlaceByteGlyphs(const TextPen& t, FontGlyph* glyphs, int count, char* p, float top,
+                                        float* pen_at, int* previous_at, PendingGlyph* run, int* drawn) {
+    float pen = *pen_at;
+    int previous = *previous_at;
+    int n = 0;
+    while (n < kGlyphRun) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == 0 || (c == '|' && p[1] != '|')) break;
+        p += c == '|' ? 2 : 1;  // "||" is one bar glyph
+        if (!glyphs || c >= count) continue;
+        FontGlyph* glyph = &glyphs[c];
+        // Adding a kerning of 0 would change nothing: the pen is never -0 when read.
+        if (glyph->kerning && previous < count && glyph->kerning[previous] != 0) pen += glyph->kerning[previous];
+        if (IsGlyphDrawn(t, glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
+        pen += glyph->advance + t.cs;
+        previous = c;
+    }
+    *pen_at = pen;
+    *previous_at = previous;
+    *drawn = n;
+    return p;
+}
+
+[[gnu::noinline]] const uint32_t* PlaceOwnGlyphs(const TextPen& t, const uint32_t* p, const uint32_t* end, float top,
+                                                 float* pen_at, PendingGlyph* run, int* drawn) {
+    const FontRecord* font = t.font;
+    float pen = *pen_at;
+    int n = 0;
+    while (n < kGlyphRun && p < end) {
+        const uint32_t c = *p;
+        FontGlyph* glyph;
+        if (c == '|') {
+            if (p + 1 == end || p[1] != '|' || !(glyph = BXI_LookUpOwnFontGlyph(font, '|'))) break;
+            p += 2;
+        } else {
+            if (!(glyph = BXI_LookUpOwnFontGlyph(font, c))) break;
+            ++p;
+        }
+        if (IsGlyphDrawn(t, glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
+        pen += glyph->advance + t.cs;
+    }
+    *pen_at = pen;
+    *drawn = n;
+    return p;
+}
+
+void AppendGlyphs(const TextPen& t, const PendingGlyph* run, int count) {
+    if (!t.transformed) {
+        BXI_BatchAppendBitmapRects(run, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        BitmapRecord* bitmap = run[i].bitmap;
+        const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
+        AddTransformedGlyphQuad(t, bitmap, run[i].x0, run[i].y0, w, h);
+    }
+}
+
 // Steps shared by both layouts: the transform, the first line's top and each line's start.
 void BeginLayout(TextPen& t, FontRecord* font, float x, float y, const ThreadContext& settings) {
     const float s = BXI_GetFontScale(font);
@@ -239,7 +319,8 @@ float Widest(const float* widths, int lines) {
 
 void BXI_AddGlyphQuad(BitmapRecord* bitmap, float x, float y, float w, float h) {
     if (BX_Graphics_GetAlpha() <= 0.0f) return;
-    BXI_BatchAppendBitmapRect(bitmap, x, y, x + w, y + h);
+    const BatchBitmapRect rect = {bitmap, x, y, x + w, y + h};
+    BXI_BatchAppendBitmapRects(&rect, 1);
 }
 
 int BXI_ParseHexByte(int high, int low) { return HexDigit(high) * 16 + HexDigit(low); }
@@ -356,28 +437,29 @@ float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderR
     float ls = settings.text_line_spacing * settings.text_scale_y;
     if (t.transformed) ls /= t.vs;
     float top = FirstLineTop(t, settings, lines.count, lh, ls);
+    PendingGlyph run[kGlyphRun];
     for (int line = 0; line < lines.count; ++line) {
         float pen = LineStart(t, settings, lines.widths[line]);
         int previous = 0;
-        for (char* p = starts[line]; *p;) {
-            if (*p == '|') {
-                if (p[1] == '|') {
-                    ++p;
-                } else {
-                    char* close = std::strchr(p + 1, '|');
-                    if (!close) break;  // an unclosed tag ends the line
-                    DrawTag(t, p + 1, false, &pen, &previous, top);
-                    p = close + 1;
-                    continue;
-                }
-            }
-            const unsigned char c = static_cast<unsigned char>(*p++);
-            if (!font->glyphs || c >= font->glyph_count) continue;
-            FontGlyph* glyph = &font->glyphs[c];
-            if (glyph->kerning && previous < font->glyph_count) pen += glyph->kerning[previous];
-            if (glyph->bitmap.width > 0) DrawGlyph(t, glyph, pen + glyph->x_offset, top + glyph->y_offset);
-            pen += glyph->advance + t.cs;
-            previous = c;
+        FontGlyph* glyphs = font->glyphs;  // only a tag could change the font's glyphs
+        int count = font->glyph_count;
+        char* p = starts[line];
+        for (;;) {
+            int n = 0;
+            p = PlaceByteGlyphs(t, glyphs, count, p, top, &pen, &previous, run, &n);
+            AppendGlyphs(t, run, n);
+            if (*p == 0) break;
+            if (*p != '|' || p[1] == '|') continue;  // the run was full
+            char* close = std::strchr(p + 1, '|');
+            if (!close) break;  // an unclosed tag ends the line
+            float tag_pen = pen;
+            int tag_previous = previous;
+            DrawTag(t, p + 1, false, &tag_pen, &tag_previous, top);
+            pen = tag_pen;
+            previous = tag_previous;
+            glyphs = font->glyphs;
+            count = font->glyph_count;
+            p = close + 1;
         }
         top += lh + ls;
     }
@@ -405,11 +487,17 @@ float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, Sha
     if (t.transformed) ls /= t.vs;
     float top = FirstLineTop(t, settings, lines.count, lh, ls);
     std::string tag;
+    PendingGlyph run[kGlyphRun];
     for (int line = 0; line < lines.count; ++line) {
         float pen = LineStart(t, settings, lines.widths[line]);
-        int previous = 0;
         const uint32_t* const end = ends[line];
-        for (const uint32_t* p = starts[line]; p < end;) {
+        const uint32_t* p = starts[line];
+        for (;;) {
+            int n = 0;
+            p = PlaceOwnGlyphs(t, p, end, top, &pen, run, &n);
+            AppendGlyphs(t, run, n);
+            if (p == end) break;
+            if (n == kGlyphRun) continue;
             if (*p == '|') {
                 if (p + 1 < end && p[1] == '|') {
                     ++p;
@@ -426,12 +514,15 @@ float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, Sha
                     const bool image = rest >= 3 && p[1] == 'i' && p[2] == 'm' && p[3] == 'g';
                     const size_t digits = static_cast<size_t>(close - p) + 9;
                     tag = BXI_EncodeUTF8(p + 1, image || digits > rest ? rest : digits);
-                    DrawTag(t, tag.c_str(), true, &pen, &previous, top);
+                    float tag_pen = pen;
+                    int previous = 0;
+                    DrawTag(t, tag.c_str(), true, &tag_pen, &previous, top);
+                    pen = tag_pen;
                     p = close + 1;
                     continue;
                 }
             }
-            FontGlyph* glyph = BXI_LookUpTextGlyph(font, *p++);
+            FontGlyph* glyph = BXI_FindFontGlyph(font, *p++);
             if (!glyph) continue;
             if (glyph->bitmap.width > 0) DrawGlyph(t, glyph, pen + glyph->x_offset, top + glyph->y_offset);
             pen += glyph->advance + t.cs;

@@ -52,10 +52,28 @@ float ImageTagWidth(const FontRecord* font, const char* tag, float cs) {
 
 std::string Narrow(const uint32_t* p) { return BXI_EncodeUTF8(p); }
 
+// Plain characters (neither blank nor bar) of 8-bit text from p on: their width is added to
+// *w and the previous glyph index follows them. Calls nothing, so the sums stay in registers.
+inline const char* AddPlainBytes(const FontRecord* font, const char* p, float cs, float* w, int* previous) {
+    float sum = *w;
+    int last = *previous;
+    for (unsigned char c; (c = static_cast<unsigned char>(*p)) != 0 && c != '|' && !IsBlank(c); ++p) {
+        if (const FontGlyph* glyph = ByteGlyph(font, c)) {
+            sum += KernedAdvance(glyph, last, font->glyph_count) + cs;
+            last = c;
+        }
+    }
+    *w = sum;
+    *previous = last;
+    return p;
+}
+
 float MeasureNextWord(const FontRecord* font, const char* p, float cs) {
     float w = 0;
     int previous = 0;
     while (*p && !IsBlank(static_cast<unsigned char>(*p))) {
+        p = AddPlainBytes(font, p, cs, &w, &previous);
+        if (!*p || IsBlank(static_cast<unsigned char>(*p))) break;
         if (*p == '|' && p[1] != '|') {
             const char* close = std::strchr(p + 1, '|');
             if (!close) break;
@@ -107,6 +125,24 @@ struct ThreadTextBuffer {
     ~ThreadTextBuffer() { std::free(data); }
 };
 thread_local ThreadTextBuffer t_text_buffer;
+
+// From p on, the characters of UTF-32 text that have glyphs of the font's own and neither
+// break a line nor are bars: their advances are added to *w. Out of line on purpose: the wrap
+// loop calls functions, so a width it keeps across them lives in memory, and every character
+// would pay a store and a load in its chain of additions.
+[[gnu::noinline]] const uint32_t* AddOwnGlyphRun(const FontRecord* font, const uint32_t* p,
+                                                const uint32_t* line_start, float limit, float cs, float* w) {
+    float sum = *w;
+    for (uint32_t c; (c = *p) != 0 && c != ' ' && c != '\n' && c != '|'; ++p) {
+        const FontGlyph* glyph = BXI_LookUpOwnFontGlyph(font, c);
+        if (!glyph) break;
+        const bool stays = c == ',' || c == '.' || c == 0x3002 || c == 0xFF0C;
+        if (glyph->advance + sum >= limit && !stays && c > 1536 && p != line_start) break;
+        sum += glyph->advance + cs;
+    }
+    *w = sum;
+    return p;
+}
 
 }  // namespace
 
@@ -229,6 +265,8 @@ int BXI_WrapText(FontRecord* font, int wrap_width, char* text, char** starts, fl
     int previous = 0;
     char* p = text;
     while (*p) {
+        p = const_cast<char*>(AddPlainBytes(font, p, cs, &w, &previous));
+        if (!*p) break;
         unsigned char c = static_cast<unsigned char>(*p);
         if (IsBlank(c)) {
             if (c == '\n' || MeasureNextWord(font, p + 1, cs) + w + space_advance >= limit) {
@@ -282,22 +320,24 @@ int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, const uint32_t* text, co
     const float limit = static_cast<float>(wrap_width);
     int lines = 0;
     starts[0] = text;
-    float w = 0;
+    float w = 0;  // kept out of any closure, so that it stays in a register
     const uint32_t* p = text;
-    // The line ends at `end`; the next one starts at `next`. True when no more lines fit.
-    auto end_line = [&](const uint32_t* end, const uint32_t* next) {
-        ends[lines] = end;
-        widths[lines] = w != 0 ? w - cs : 0;
-        ++lines;
-        w = 0;
-        if (lines < max_lines) starts[lines] = next;
-        return lines == max_lines;
+    // Ends line `line` at `end` with the next one starting at `next`; the number of lines.
+    const auto end_line = [starts, ends, widths, max_lines, cs](int line, float width, const uint32_t* end,
+                                                                 const uint32_t* next) {
+        ends[line] = end;
+        widths[line] = width != 0 ? width - cs : 0;
+        if (++line < max_lines) starts[line] = next;
+        return line;
     };
     while (*p) {
+        p = AddOwnGlyphRun(font, p, starts[lines], limit, cs, &w);
+        if (!*p) break;
         uint32_t c = *p;
         if (c == ' ' || c == '\n') {
             if (c == '\n' || MeasureNextWordUTF32(font, p + 1, cs) + w + space_advance >= limit) {
-                if (end_line(p, p + 1)) return lines;
+                if ((lines = end_line(lines, w, p, p + 1)) == max_lines) return lines;
+                w = 0;
                 ++p;
             } else {
                 w += space_advance + cs;
@@ -328,7 +368,10 @@ int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, const uint32_t* text, co
         }
         const bool stays = c == ',' || c == '.' || c == 0x3002 || c == 0xFF0C;
         // A wide character that reaches the width starts the next line (added there untested).
-        if (glyph->advance + w >= limit && !stays && c > 1536 && p != starts[lines] && end_line(p, p)) return lines;
+        if (glyph->advance + w >= limit && !stays && c > 1536 && p != starts[lines]) {
+            if ((lines = end_line(lines, w, p, p)) == max_lines) return lines;
+            w = 0;
+        }
         w += glyph->advance + cs;
         ++p;
     }
