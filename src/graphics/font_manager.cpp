@@ -498,6 +498,12 @@ size_t BXI_DecodeUTF8(const char* text, uint32_t* out) {
             out[k++] = lead;
             continue;
         }
+        // Three-byte sequences whole (most of CJK text): the same value the loop below gives.
+        if ((lead & 0xF0) == 0xE0 && p[0] && p[1]) {
+            out[k++] = static_cast<uint32_t>(lead ^ 0xE0) << 12 | (p[0] ^ 0x80u) << 6 | (p[1] ^ 0x80u);
+            p += 2;
+            continue;
+        }
         int follow = 0;
         uint32_t value = lead;
         if (lead >= 0xF0 && lead <= 0xF7) {
