@@ -7,6 +7,7 @@
 //   with them reads no glyph.
 #include "graphics/font_manager.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,9 @@ namespace {
 
 FontRecord g_fonts[BX_MAX_FONTS];
 int g_used = 0;
+std::atomic<uint64_t> g_glyph_generation{1};
+
+void GlyphsChanged() { g_glyph_generation.fetch_add(1, std::memory_order_relaxed); }
 
 struct GlobalGlyphList {
     const FontRecord* font;
@@ -277,6 +281,7 @@ void BXI_FreeFontGlyphs(FontRecord* font) {
     font->glyph_count = 0;
     delete font->glyph_index;
     font->glyph_index = nullptr;
+    GlyphsChanged();
 }
 
 void BXI_FONTS_ReleaseFont(FontRecord* font) {
@@ -311,6 +316,7 @@ void BXI_ResetFontTable() {
     }
     g_global.lists.Clear();
     g_global.reported.clear();
+    GlyphsChanged();
 }
 
 void BXI_UploadFallbackGlyphs() {
@@ -356,13 +362,17 @@ void BXI_BuildFontGlyphIndex(FontRecord* font) {
     }
     delete font->glyph_index;
     font->glyph_index = index;
+    GlyphsChanged();
 }
+
+uint64_t BXI_GetFontGlyphGeneration() { return g_glyph_generation.load(std::memory_order_relaxed); }
 
 FontGlyph* BXI_FindOwnFontGlyph(const FontRecord* font, uint32_t code_point) {
     return font ? BXI_LookUpOwnFontGlyph(font, code_point) : nullptr;
 }
 
 FontGlyph* BX_CALL BX_Graphics_GetFontGlyph(FontRecord* font, unsigned int code_point) {
+    GlyphsChanged();  // the caller may write to the glyph
     return BXI_FindOwnFontGlyph(font, code_point);
 }
 
@@ -386,6 +396,7 @@ FontGlyph* BXI_FindFontGlyph(FontRecord* font, uint32_t code_point) {
     if (glyph->bitmap.pixels) BXI_UploadBitmap(&glyph->bitmap);
     list->glyphs.Push(glyph);
     list->by_code_point.emplace(code_point, glyph);
+    GlyphsChanged();
     return glyph;
 }
 
@@ -415,6 +426,7 @@ bool BXI_CreateGlyphPixels(const unsigned char* coverage, int rows, int width, i
 void BXI_SetGlobalFontFace(void* ft_face) {
     std::lock_guard<std::mutex> hold(g_global.lock);
     g_global.face = static_cast<FT_Face>(ft_face);
+    GlyphsChanged();
 }
 
 bool BXI_IsGlobalFontReady() {

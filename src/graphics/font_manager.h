@@ -50,6 +50,9 @@ FontGlyph* BXI_FindFontGlyph(FontRecord* font, uint32_t code_point);
 FontGlyph* BXI_FindOwnFontGlyph(const FontRecord* font, uint32_t code_point);
 // Rebuilds the code point index after the glyph array changed.
 void BXI_BuildFontGlyphIndex(FontRecord* font);
+// A count that moves on whenever any font's glyphs may have changed: a glyph array rebuilt or
+// freed, a fallback glyph added, the fallback face set, a glyph handed out for writing.
+uint64_t BXI_GetFontGlyphGeneration();
 // Frees the glyph array: pixels (never borrowed ones), kerning rows, GPU data and the index.
 void BXI_FreeFontGlyphs(FontRecord* font);
 // Coverage rows (pitch may be negative) to white RGBA with alpha = min(255, coverage * 1.5),

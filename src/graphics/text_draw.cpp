@@ -194,11 +194,6 @@ void DrawTag(TextPen& t, const char* tag, bool utf8, float* pen, int* previous, 
     }
 }
 
-struct Lines {
-    float widths[1024];
-    int count = 0;
-};
-
 // Glyph quads waiting to be appended: the loops that place glyphs call nothing, so that the
 // pen stays in a register. A run is appended before anything else draws or changes state.
 using PendingGlyph = BatchBitmapRect;
@@ -420,7 +415,7 @@ ShaderRecord* BXI_GetFontTextShader(const FontRecord* font) {
     return batch.text_shader;
 }
 
-float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderRecord* start_shader) {
+float BXI_DrawTextLatin1(FontRecord* font, const char* text, float x, float y, ShaderRecord* start_shader) {
     if (font->height < 1) return 0;
     const ThreadContext settings = BXI_GetTextSettings();
     if (!(font->flags & FONT_FLAG_DISTANCE_FIELD)) y -= 2.0f * settings.text_scale_y;
@@ -428,10 +423,11 @@ float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderR
     BeginLayout(t, font, x, y, settings);
     t.start_shader = start_shader;
     t.text_shader = BXI_GetFontTextShader(font);
-    static thread_local Lines lines;
-    static thread_local char* starts[1024];
-    lines.count = BXI_WrapText(font, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), text, starts,
-                               lines.widths, 1023);
+    TextLayout layout;
+    const TextLines* laid_out = layout.Draw(font, text, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), 1023);
+    if (!laid_out) return 0;
+    const TextLines& lines = *laid_out;
+    char* const* starts = lines.byte_starts;
     const float s = BXI_GetFontScale(font);
     const float lh = static_cast<float>(font->line_height) / s;
     float ls = settings.text_line_spacing * settings.text_scale_y;
@@ -469,18 +465,16 @@ float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderR
 float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, ShaderRecord* start_shader) {
     if (font->height < 1) return 0;
     const ThreadContext settings = BXI_GetTextSettings();
-    TextCopy copy;
-    const uint32_t* codes = copy.CodePoints(text);
-    if (!codes) return 0;
     TextPen t;
     BeginLayout(t, font, x, y, settings);
     t.start_shader = start_shader;
     t.text_shader = BXI_GetFontTextShader(font);
-    static thread_local Lines lines;
-    static thread_local const uint32_t* starts[1024];
-    static thread_local const uint32_t* ends[1024];
-    lines.count = BXI_WrapTextUTF32(font, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), codes, starts, ends,
-                                    lines.widths, 1024);
+    TextLayout layout;
+    const TextLines* laid_out = layout.Draw(font, text, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), 1024);
+    if (!laid_out) return 0;
+    const TextLines& lines = *laid_out;
+    const uint32_t* const* starts = lines.starts;
+    const uint32_t* const* ends = lines.ends;
     const float s = BXI_GetFontScale(font);
     const float lh = static_cast<float>(font->line_height) / s;
     float ls = settings.text_line_spacing * settings.text_scale_y;
@@ -543,9 +537,7 @@ float BXI_DrawText(FontRecord* font, const char* text, float x, float y) {
     if (font->utf8) {
         width = BXI_DrawTextUTF8(font, text, x, y, before);
     } else {
-        TextCopy copy;
-        char* bytes = copy.Bytes(text);
-        width = bytes ? BXI_DrawTextLatin1(font, bytes, x, y, before) : 0.0f;
+        width = BXI_DrawTextLatin1(font, text, x, y, before);
     }
     BXI_SetBatchShader(before);
     return width;

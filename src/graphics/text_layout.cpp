@@ -2,9 +2,11 @@
 // with the mark-up's tags, and text sizes.
 //
 // Rules:
-// - Layout works on a private copy of the text (TextCopy: one buffer per thread, reused). The
+// - Layout works on a private copy of the text in storage the thread reuses (TextLayout). The
 //   8-bit copy is cut into lines in place by writing terminators; UTF-32 lines are ranges, so
 //   a break before a wide character moves nothing.
+// - A measured layout serves the thread's next drawing of the same text while nothing it
+//   depends on changed (see TextLayout); drawing then skips the line breaking.
 // - Every character costs one glyph lookup per pass: an array index for 8-bit fonts, the
 //   font's code point index for UTF-8 fonts.
 // - An image tag never starts a download: an "http://" source resolves only to a bitmap that
@@ -42,8 +44,12 @@ float KernedAdvance(const FontGlyph* glyph, int previous, int glyph_count) {
     return static_cast<float>(kern + glyph->advance);
 }
 
+// Image tags the calling thread's layouts measured: such a layout is not kept.
+thread_local unsigned t_image_tags_measured = 0;
+
 // Width of an image tag in font pixels; `tag` is the text after the opening bar.
 float ImageTagWidth(const FontRecord* font, const char* tag, float cs) {
+    ++t_image_tags_measured;
     float scale = 1.0f;
     BitmapRecord* bitmap = BXI_FindTextImage(tag, &scale);
     if (!bitmap) return 0.0f;
@@ -116,16 +122,6 @@ float MeasureNextWordUTF32(FontRecord* font, const uint32_t* p, float cs) {
     return w;
 }
 
-// The thread's copy buffer; memory above kKeptBytes goes back after each use.
-struct ThreadTextBuffer {
-    static constexpr size_t kKeptBytes = 1u << 20;
-    void* data = nullptr;
-    size_t capacity = 0;
-    bool busy = false;
-    ~ThreadTextBuffer() { std::free(data); }
-};
-thread_local ThreadTextBuffer t_text_buffer;
-
 // From p on, the characters of UTF-32 text that have glyphs of the font's own and neither
 // break a line nor are bars: their advances are added to *w. Out of line on purpose: the wrap
 // loop calls functions, so a width it keeps across them lives in memory, and every character
@@ -146,50 +142,146 @@ thread_local ThreadTextBuffer t_text_buffer;
 
 }  // namespace
 
-TextCopy::~TextCopy() {
-    if (holds_thread_buffer_) {
-        ThreadTextBuffer& buffer = t_text_buffer;
-        buffer.busy = false;
-        if (buffer.capacity > ThreadTextBuffer::kKeptBytes) {
-            std::free(buffer.data);
-            buffer.data = nullptr;
-            buffer.capacity = 0;
-        }
-    }
-    std::free(own_);
-}
+// A thread's layout storage: the copy, the line tables and, while a measured layout waits for
+// its drawing, what it was made from.
+struct TextLayoutStore {
+    static constexpr size_t kKeptBytes = 1u << 20;  // larger copies are freed after use
+    bool busy = false;
+    void* copy = nullptr;
+    size_t capacity = 0;
+    float widths[1024];
+    char* byte_starts[1024];
+    const uint32_t* starts[1024];
+    const uint32_t* ends[1024];
+    int count = 0;
+    // The kept layout.
+    bool kept = false;
+    std::string text;
+    const FontRecord* font = nullptr;
+    const FontGlyph* glyphs = nullptr;
+    int32_t glyph_count = 0;
+    uint8_t utf8 = 0;
+    uint64_t generation = 0;
+    int wrap_width = 0;
+    float cs = 0;
+    int max_lines = 0;
 
-void* TextCopy::Room(size_t bytes) {
-    ThreadTextBuffer& buffer = t_text_buffer;
-    if (holds_thread_buffer_ || own_) return nullptr;  // one text per copy
-    if (buffer.busy) return own_ = std::malloc(bytes);
-    if (buffer.capacity < bytes) {
+    ~TextLayoutStore() { std::free(copy); }
+    void* Room(size_t bytes) {
+        if (capacity >= bytes) return copy;
         void* grown = std::malloc(bytes);
         if (!grown) return nullptr;
-        std::free(buffer.data);
-        buffer.data = grown;
-        buffer.capacity = bytes;
+        std::free(copy);
+        copy = grown;
+        capacity = bytes;
+        return copy;
     }
-    buffer.busy = true;
-    holds_thread_buffer_ = true;
-    return buffer.data;
+};
+
+namespace {
+
+thread_local TextLayoutStore t_layout_store;
+
+float CharacterSpacing() {
+    const ThreadContext settings = BXI_GetTextSettings();
+    return settings.text_scale_x * settings.text_character_spacing;
 }
 
-char* TextCopy::Bytes(const char* text) {
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TextLayout::~TextLayout() {
+    if (!store_) return;
+    if (owns_store_) {
+        delete store_;
+        return;
+    }
+    store_->busy = false;
+    if (!store_->kept && store_->capacity > TextLayoutStore::kKeptBytes) {
+        std::free(store_->copy);
+        store_->copy = nullptr;
+        store_->capacity = 0;
+    }
+}
+
+TextLayoutStore* TextLayout::Acquire() {
+    if (store_) return nullptr;  // one text per layout
+    TextLayoutStore& thread_store = t_layout_store;
+    if (!thread_store.busy) {
+        thread_store.busy = true;
+        store_ = &thread_store;
+    } else {
+        store_ = new TextLayoutStore();
+        owns_store_ = true;
+    }
+    return store_;
+}
+
+const TextLines* TextLayout::LayOut(TextLayoutStore* store, FontRecord* font, const char* text, int wrap_width,
+                                    int max_lines) {
+    store->kept = false;
     const size_t n = std::strlen(text);
-    char* copy = static_cast<char*>(Room(n + 1));
-    if (copy) std::memcpy(copy, text, n + 1);
-    return copy;
+    if (font->utf8) {
+        uint32_t* codes = static_cast<uint32_t*>(store->Room((n + 1) * sizeof(uint32_t)));
+        if (!codes) {
+            BXI_Popup(BX_LOG_ERROR, "Error converting '%s' to utf-32.", text);
+            return nullptr;
+        }
+        BXI_DecodeUTF8(text, codes);
+        store->count = BXI_WrapTextUTF32(font, wrap_width, codes, store->starts, store->ends, store->widths, max_lines);
+    } else {
+        char* bytes = static_cast<char*>(store->Room(n + 1));
+        if (!bytes) return nullptr;
+        std::memcpy(bytes, text, n + 1);
+        store->count = BXI_WrapText(font, wrap_width, bytes, store->byte_starts, store->widths, max_lines);
+    }
+    lines_.count = store->count;
+    lines_.widths = store->widths;
+    lines_.byte_starts = store->byte_starts;
+    lines_.starts = store->starts;
+    lines_.ends = store->ends;
+    return &lines_;
 }
 
-uint32_t* TextCopy::CodePoints(const char* text) {
-    uint32_t* codes = static_cast<uint32_t*>(Room((std::strlen(text) + 1) * sizeof(uint32_t)));
-    if (!codes) {
-        BXI_Popup(BX_LOG_ERROR, "Error converting '%s' to utf-32.", text);
-        return nullptr;
+const TextLines* TextLayout::Measure(FontRecord* font, const char* text, int wrap_width, int max_lines) {
+    TextLayoutStore* store = Acquire();
+    if (!store) return nullptr;
+    const unsigned image_tags = t_image_tags_measured;
+    const TextLines* lines = LayOut(store, font, text, wrap_width, max_lines);
+    if (!lines || owns_store_ || t_image_tags_measured != image_tags) return lines;
+    // Read after the layout: fallback glyphs it generated are part of it.
+    store->generation = BXI_GetFontGlyphGeneration();
+    store->text.assign(text);
+    store->font = font;
+    store->glyphs = font->glyphs;
+    store->glyph_count = font->glyph_count;
+    store->utf8 = font->utf8;
+    store->wrap_width = wrap_width;
+    store->cs = CharacterSpacing();
+    store->max_lines = max_lines;
+    store->kept = true;
+    return lines;
+}
+
+const TextLines* TextLayout::Draw(FontRecord* font, const char* text, int wrap_width, int max_lines) {
+    TextLayoutStore* store = Acquire();
+    if (!store) return nullptr;
+    // The two limits (1023 and 1024) give the same lines to a text of fewer than 1023 lines.
+    if (store->kept && store->font == font && store->glyphs == font->glyphs &&
+        store->glyph_count == font->glyph_count && store->utf8 == font->utf8 &&
+        store->generation == BXI_GetFontGlyphGeneration() && store->wrap_width == wrap_width &&
+        SameBits(store->cs, CharacterSpacing()) && (store->max_lines == max_lines || store->count < 1023) &&
+        store->text.size() == std::strlen(text) && store->text.compare(text) == 0) {
+        store->kept = false;
+        lines_.count = store->count;
+        lines_.widths = store->widths;
+        lines_.byte_starts = store->byte_starts;
+        lines_.starts = store->starts;
+        lines_.ends = store->ends;
+        return &lines_;
     }
-    BXI_DecodeUTF8(text, codes);
-    return codes;
+    return LayOut(store, font, text, wrap_width, max_lines);
 }
 
 ThreadContext BXI_GetTextSettings() {
@@ -386,19 +478,10 @@ void BXI_GetTextSize(FontRecord* font, const char* text, float* width, float* he
         const ThreadContext settings = Settings();
         const float hs = BXI_GetFontScale(font) * settings.text_scale_x;
         const int wrap = BXI_TruncateToIntSafe(settings.text_wrap_width / hs);
-        static thread_local float widths[1024];
-        int lines = 0;
-        TextCopy copy;
-        if (font->utf8) {
-            if (const uint32_t* codes = copy.CodePoints(text)) {
-                static thread_local const uint32_t* starts[1024];
-                static thread_local const uint32_t* ends[1024];
-                lines = BXI_WrapTextUTF32(font, wrap, codes, starts, ends, widths, 1023);
-            }
-        } else if (char* bytes = copy.Bytes(text)) {
-            static thread_local char* starts[1024];
-            lines = BXI_WrapText(font, wrap, bytes, starts, widths, 1024);
-        }
+        TextLayout layout;
+        const TextLines* laid_out = layout.Measure(font, text, wrap, font->utf8 ? 1023 : 1024);
+        const int lines = laid_out ? laid_out->count : 0;
+        const float* widths = laid_out ? laid_out->widths : nullptr;
         float widest = 0;
         for (int i = 0; i < lines; ++i)
             if (widths[i] > widest) widest = widths[i];

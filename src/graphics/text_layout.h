@@ -26,25 +26,45 @@ float BXI_GetFontScale(const FontRecord* font);
 // Code points from p up to the terminator (or `count` of them) back to UTF-8, for tag parsing.
 std::string BXI_EncodeUTF8(const uint32_t* p, size_t count = static_cast<size_t>(-1));
 
-// The private copy of a text that a layout works on. It lives in a buffer the thread keeps for
-// its next text, so that drawing and measuring allocate nothing once the buffer has grown; a
-// nested use on the same thread gets memory of its own.
-class TextCopy {
+// One text broken into lines: a private copy of the text (the bytes of 8-bit text, cut into
+// lines by terminators, or the code points of UTF-8 text) and each line's start, end (UTF-8)
+// and width in font pixels.
+struct TextLines {
+    int count = 0;
+    const float* widths = nullptr;
+    char* const* byte_starts = nullptr;
+    const uint32_t* const* starts = nullptr;
+    const uint32_t* const* ends = nullptr;
+};
+
+struct TextLayoutStore;
+
+// Lays a text out with the calling thread's settings. The copy and the line tables live in
+// storage the thread keeps for its next text, so nothing is allocated once it has grown; a
+// nested layout on the same thread gets storage of its own. A layout made for measuring is
+// kept for the thread's next drawing: when that draws the same text with the same font, wrap
+// width and spacing, and no font's glyphs changed in between (glyph arrays rebuilt or freed,
+// fallback glyphs added, a glyph handed out for writing), the drawing uses those lines
+// instead of breaking the text again. Texts with image tags are never kept (their widths
+// come from bitmaps).
+class TextLayout {
 public:
-    TextCopy() = default;
-    ~TextCopy();
-    TextCopy(const TextCopy&) = delete;
-    TextCopy& operator=(const TextCopy&) = delete;
-    // The text's bytes; null when there is no memory.
-    char* Bytes(const char* text);
-    // The text's code points ending in 0 (BXI_DecodeUTF8); null, after the conversion popup,
-    // when there is no memory.
-    uint32_t* CodePoints(const char* text);
+    TextLayout() = default;
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+    // At most max_lines lines, wrapped at wrap_width font pixels; null when there is no
+    // memory for the copy (UTF-8 text: after the conversion popup).
+    const TextLines* Measure(FontRecord* font, const char* text, int wrap_width, int max_lines);
+    const TextLines* Draw(FontRecord* font, const char* text, int wrap_width, int max_lines);
 
 private:
-    void* Room(size_t bytes);
-    void* own_ = nullptr;
-    bool holds_thread_buffer_ = false;
+    TextLayoutStore* Acquire();
+    const TextLines* LayOut(TextLayoutStore* store, FontRecord* font, const char* text, int wrap_width,
+                            int max_lines);
+    TextLayoutStore* store_ = nullptr;
+    bool owns_store_ = false;
+    TextLines lines_;
 };
 
 // The glyph of a code point: the font's own through its index, else the fallback font's.
