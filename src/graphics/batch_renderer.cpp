@@ -138,6 +138,29 @@ void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4])
     if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
 }
 
+void BXI_BatchAppendBitmapRects(const BatchBitmapRect* rects, int count) {
+    GraphicsState& state = BXI_GetGraphicsState();
+    const BX_BatchVertex* t = state.quad_template;
+    for (int i = 0; i < count; ++i) {
+        if (!g_batch.locked) return;
+        if (!g_batch.applied || state.batch_state_changed) BXI_ApplyBatchState();
+        if (g_batch.primitive != BATCH_PRIMITIVE_TRIANGLES) BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
+        const BatchBitmapRect& r = rects[i];
+        void* handle = BXI_GetBitmapTextureHandle(r.bitmap);
+        if (handle != g_batch.bound_textures[0]) BindUnit(BXI_GetBatchRenderer(), 0, r.bitmap, handle);
+        if (!g_batch.locked) return;
+        // Straight into the buffer: no round trip of the positions through the template.
+        const BitmapHardwareData& h = r.bitmap->hardware;
+        BX_BatchVertex* q = g_batch.locked + g_batch.collected;
+        q[0] = {r.x0, r.y0, t[0].z, t[0].color, h.left, h.top};
+        q[1] = {r.x1, r.y0, t[1].z, t[1].color, h.right, h.top};
+        q[2] = {r.x0, r.y1, t[2].z, t[2].color, h.left, h.bottom};
+        q[3] = {r.x1, r.y1, t[3].z, t[3].color, h.right, h.bottom};
+        g_batch.collected += 4;
+        if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
+    }
+}
+
 void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b) {
     BXI_SetBatchPrimitive(BATCH_PRIMITIVE_LINES);
     RendererImplementation* renderer = BXI_GetBatchRenderer();

@@ -88,6 +88,14 @@ void BXI_ResetDrawingDefaults();
 void BXI_FlushBatchRenderer();
 void BXI_ApplyBatchState();
 void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4]);
+// Quads of loaded bitmaps' texture areas from (x0, y0) to (x1, y1) with the graphics state's
+// quad template's colours and depth, in order: what BXI_BatchAppendQuad appends for each,
+// written straight into the batch buffer (text appends its glyphs this way).
+struct BatchBitmapRect {
+    BitmapRecord* bitmap;
+    float x0, y0, x1, y1;
+};
+void BXI_BatchAppendBitmapRects(const BatchBitmapRect* rects, int count);
 void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b);
 void BXI_BatchBindTexture(int unit, BitmapRecord* bitmap);
 void BXI_SetBatchShader(ShaderRecord* shader);

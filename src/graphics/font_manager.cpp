@@ -7,6 +7,7 @@
 //   with them reads no glyph.
 #include "graphics/font_manager.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -26,15 +27,15 @@
 #include "core/engine_state.h"
 #include "filesystem/file_api.h"
 #include "graphics/bitmap_manager.h"
-
-struct FontGlyphIndex {
-    std::unordered_map<uint32_t, int32_t> first;  // code point -> index of its first glyph
-};
+#include "graphics/font_glyph_index.h"
 
 namespace {
 
 FontRecord g_fonts[BX_MAX_FONTS];
 int g_used = 0;
+std::atomic<uint64_t> g_glyph_generation{1};
+
+void GlyphsChanged() { g_glyph_generation.fetch_add(1, std::memory_order_relaxed); }
 
 struct GlobalGlyphList {
     const FontRecord* font;
@@ -280,6 +281,7 @@ void BXI_FreeFontGlyphs(FontRecord* font) {
     font->glyph_count = 0;
     delete font->glyph_index;
     font->glyph_index = nullptr;
+    GlyphsChanged();
 }
 
 void BXI_FONTS_ReleaseFont(FontRecord* font) {
@@ -314,6 +316,7 @@ void BXI_ResetFontTable() {
     }
     g_global.lists.Clear();
     g_global.reported.clear();
+    GlyphsChanged();
 }
 
 void BXI_UploadFallbackGlyphs() {
@@ -342,19 +345,34 @@ void BXI_FreeFallbackGlyphTextures() {
 
 void BXI_BuildFontGlyphIndex(FontRecord* font) {
     FontGlyphIndex* index = new FontGlyphIndex();
-    for (int i = 0; font->glyphs && i < font->glyph_count; ++i) index->first.emplace(font->glyphs[i].code_point, i);
+    index->slots.assign(FontGlyphIndex::kPageSize, -1);
+    for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
+        const uint32_t c = font->glyphs[i].code_point;
+        if (c >= FontGlyphIndex::kPagedCodePoints) {
+            index->high.emplace(c, i);
+            continue;
+        }
+        uint32_t& start = index->page_start[c / FontGlyphIndex::kPageSize];
+        if (start == 0) {
+            start = static_cast<uint32_t>(index->slots.size());
+            index->slots.resize(index->slots.size() + FontGlyphIndex::kPageSize, -1);
+        }
+        int32_t& slot = index->slots[start + c % FontGlyphIndex::kPageSize];
+        if (slot < 0) slot = i;
+    }
     delete font->glyph_index;
     font->glyph_index = index;
+    GlyphsChanged();
 }
 
+uint64_t BXI_GetFontGlyphGeneration() { return g_glyph_generation.load(std::memory_order_relaxed); }
+
 FontGlyph* BXI_FindOwnFontGlyph(const FontRecord* font, uint32_t code_point) {
-    if (!font || !font->glyphs || !font->glyph_index) return nullptr;
-    auto found = font->glyph_index->first.find(code_point);
-    if (found == font->glyph_index->first.end() || found->second >= font->glyph_count) return nullptr;
-    return &font->glyphs[found->second];
+    return font ? BXI_LookUpOwnFontGlyph(font, code_point) : nullptr;
 }
 
 FontGlyph* BX_CALL BX_Graphics_GetFontGlyph(FontRecord* font, unsigned int code_point) {
+    GlyphsChanged();  // the caller may write to the glyph
     return BXI_FindOwnFontGlyph(font, code_point);
 }
 
@@ -378,6 +396,7 @@ FontGlyph* BXI_FindFontGlyph(FontRecord* font, uint32_t code_point) {
     if (glyph->bitmap.pixels) BXI_UploadBitmap(&glyph->bitmap);
     list->glyphs.Push(glyph);
     list->by_code_point.emplace(code_point, glyph);
+    GlyphsChanged();
     return glyph;
 }
 
@@ -407,6 +426,7 @@ bool BXI_CreateGlyphPixels(const unsigned char* coverage, int rows, int width, i
 void BXI_SetGlobalFontFace(void* ft_face) {
     std::lock_guard<std::mutex> hold(g_global.lock);
     g_global.face = static_cast<FT_Face>(ft_face);
+    GlyphsChanged();
 }
 
 bool BXI_IsGlobalFontReady() {
@@ -477,10 +497,25 @@ uint32_t* BXI_ConvertUTF8ToUTF32(const char* text, int extra) {
         BXI_Popup(BX_LOG_ERROR, "Error converting '%s' to utf-32.", text ? text : "");
         return nullptr;
     }
+    BXI_DecodeUTF8(text, out);
+    return out;
+}
+
+size_t BXI_DecodeUTF8(const char* text, uint32_t* out) {
     size_t k = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
     while (*p) {
         const unsigned char lead = *p++;
+        if (lead < 0x80) {
+            out[k++] = lead;
+            continue;
+        }
+        // Three-byte sequences whole (most of CJK text): the same value the loop below gives.
+        if ((lead & 0xF0) == 0xE0 && p[0] && p[1]) {
+            out[k++] = static_cast<uint32_t>(lead ^ 0xE0) << 12 | (p[0] ^ 0x80u) << 6 | (p[1] ^ 0x80u);
+            p += 2;
+            continue;
+        }
         int follow = 0;
         uint32_t value = lead;
         if (lead >= 0xF0 && lead <= 0xF7) {
@@ -497,7 +532,7 @@ uint32_t* BXI_ConvertUTF8ToUTF32(const char* text, int extra) {
         out[k++] = value;
     }
     out[k] = 0;
-    return out;
+    return k;
 }
 
 // ---- upload ----

@@ -50,6 +50,9 @@ FontGlyph* BXI_FindFontGlyph(FontRecord* font, uint32_t code_point);
 FontGlyph* BXI_FindOwnFontGlyph(const FontRecord* font, uint32_t code_point);
 // Rebuilds the code point index after the glyph array changed.
 void BXI_BuildFontGlyphIndex(FontRecord* font);
+// A count that moves on whenever any font's glyphs may have changed: a glyph array rebuilt or
+// freed, a fallback glyph added, the fallback face set, a glyph handed out for writing.
+uint64_t BXI_GetFontGlyphGeneration();
 // Frees the glyph array: pixels (never borrowed ones), kerning rows, GPU data and the index.
 void BXI_FreeFontGlyphs(FontRecord* font);
 // Coverage rows (pitch may be negative) to white RGBA with alpha = min(255, coverage * 1.5),
@@ -91,3 +94,6 @@ bool BXI_WriteFontFile(FontRecord* font, const char* path);
 // UTF-8 to code points, ending in 0, with room for `extra` more; null (and a popup) on failure.
 // The caller frees the array with free().
 uint32_t* BXI_ConvertUTF8ToUTF32(const char* text, int extra);
+// The same decoding into `out`, which has room for strlen(text) + 1 code points; returns the
+// number of code points (a 0 follows them).
+size_t BXI_DecodeUTF8(const char* text, uint32_t* out);

@@ -13,7 +13,7 @@
 
 #include "graphics/bitmap_record.h"
 
-struct FontGlyphIndex;  // code point -> first glyph with it (font_manager.cpp)
+struct FontGlyphIndex;  // code point -> first glyph with it (font_glyph_index.h)
 
 struct FontGlyph {
     uint32_t code_point;

@@ -43,6 +43,7 @@ struct TextPen {
     ShaderRecord* text_shader;
     float middle;
     bool middle_known;
+    const float* colour;         // the drawing colour, which colour tags change
 };
 
 void MapPoint(const TextPen& t, float x, float y, float* out_x, float* out_y) {
@@ -73,14 +74,16 @@ void AddTransformedGlyphQuad(const TextPen& t, BitmapRecord* bitmap, float x, fl
     AddQuad(bitmap, xs, ys);
 }
 
-void DrawGlyph(const TextPen& t, FontGlyph* glyph, float x, float y) {
+// A glyph quad with its top-left corner at (x, y); nothing at alpha 0 unless transformed.
+inline void DrawGlyph(const TextPen& t, FontGlyph* glyph, float x, float y) {
     BitmapRecord* bitmap = &glyph->bitmap;
     if (!bitmap->hardware.loaded) return;
     const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
-    if (t.transformed) {
-        AddTransformedGlyphQuad(t, bitmap, x, y, w, h);
+    if (!t.transformed) {
+        const BatchBitmapRect rect = {bitmap, x, y, x + w, y + h};
+        if (t.colour[3] > 0.0f) BXI_BatchAppendBitmapRects(&rect, 1);
     } else {
-        BXI_AddGlyphQuad(bitmap, x, y, w, h);
+        AddTransformedGlyphQuad(t, bitmap, x, y, w, h);
     }
 }
 
@@ -191,10 +194,84 @@ void DrawTag(TextPen& t, const char* tag, bool utf8, float* pen, int* previous, 
     }
 }
 
-struct Lines {
-    float widths[1024];
-    int count = 0;
-};
+// Glyph quads waiting to be appended: the loops that place glyphs call nothing, so that the
+// pen stays in a register. A run is appended before anything else draws or changes state.
+using PendingGlyph = BatchBitmapRect;
+constexpr int kGlyphRun = 64;
+
+// The glyph's quad with its top-left corner at (x, y).
+inline BatchBitmapRect GlyphRect(FontGlyph* glyph, float x, float y) {
+    return {&glyph->bitmap, x, y, x + static_cast<float>(glyph->bitmap.width), y + static_cast<float>(glyph->bitmap.height)};
+}
+
+// Whether DrawGlyph would draw the glyph now.
+inline bool IsGlyphDrawn(const TextPen& t, const FontGlyph* glyph) {
+    return glyph->bitmap.width > 0 && glyph->bitmap.hardware.loaded && (t.transformed || t.colour[3] > 0.0f);
+}
+
+// Runs of glyphs: from p on, each glyph is placed at the pen (drawn ones into `run`, at most
+// kGlyphRun) and the pen moves on; the run stops before a tag (a bar not followed by a bar)
+// and at the end of the line; UTF-8 runs also before a code point that only the fallback font
+// has. They return where they stopped. Out of line on purpose: the drawing loops call
+// functions, so a pen they keep across calls lives in memory, and every glyph would pay a
+// store and a load in the chain of additions.
+[[gnu::noinline]] char* PlaceByteGlyphs(const TextPen& t, FontGlyph* glyphs, int count, char* p, float top,
+                                        float* pen_at, int* previous_at, PendingGlyph* run, int* drawn) {
+    float pen = *pen_at;
+    int previous = *previous_at;
+    int n = 0;
+    while (n < kGlyphRun) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == 0 || (c == '|' && p[1] != '|')) break;
+        p += c == '|' ? 2 : 1;  // "||" is one bar glyph
+        if (!glyphs || c >= count) continue;
+        FontGlyph* glyph = &glyphs[c];
+        // Adding a kerning of 0 would change nothing: the pen is never -0 when read.
+        if (glyph->kerning && previous < count && glyph->kerning[previous] != 0) pen += glyph->kerning[previous];
+        if (IsGlyphDrawn(t, glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
+        pen += glyph->advance + t.cs;
+        previous = c;
+    }
+    *pen_at = pen;
+    *previous_at = previous;
+    *drawn = n;
+    return p;
+}
+
+[[gnu::noinline]] const uint32_t* PlaceOwnGlyphs(const TextPen& t, const uint32_t* p, const uint32_t* end, float top,
+                                                 float* pen_at, PendingGlyph* run, int* drawn) {
+    const FontRecord* font = t.font;
+    float pen = *pen_at;
+    int n = 0;
+    while (n < kGlyphRun && p < end) {
+        const uint32_t c = *p;
+        FontGlyph* glyph;
+        if (c == '|') {
+            if (p + 1 == end || p[1] != '|' || !(glyph = BXI_LookUpOwnFontGlyph(font, '|'))) break;
+            p += 2;
+        } else {
+            if (!(glyph = BXI_LookUpOwnFontGlyph(font, c))) break;
+            ++p;
+        }
+        if (IsGlyphDrawn(t, glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
+        pen += glyph->advance + t.cs;
+    }
+    *pen_at = pen;
+    *drawn = n;
+    return p;
+}
+
+void AppendGlyphs(const TextPen& t, const PendingGlyph* run, int count) {
+    if (!t.transformed) {
+        BXI_BatchAppendBitmapRects(run, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        BitmapRecord* bitmap = run[i].bitmap;
+        const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
+        AddTransformedGlyphQuad(t, bitmap, run[i].x0, run[i].y0, w, h);
+    }
+}
 
 // Steps shared by both layouts: the transform, the first line's top and each line's start.
 void BeginLayout(TextPen& t, FontRecord* font, float x, float y, const ThreadContext& settings) {
@@ -210,6 +287,7 @@ void BeginLayout(TextPen& t, FontRecord* font, float x, float y, const ThreadCon
     t.ox = x;
     t.oy = y;
     t.middle_known = false;
+    t.colour = BXI_GetGraphicsState().color;
 }
 
 float FirstLineTop(const TextPen& t, const ThreadContext& settings, int lines, float lh, float ls) {
@@ -236,9 +314,8 @@ float Widest(const float* widths, int lines) {
 
 void BXI_AddGlyphQuad(BitmapRecord* bitmap, float x, float y, float w, float h) {
     if (BX_Graphics_GetAlpha() <= 0.0f) return;
-    const float xs[4] = {x, x + w, x, x + w};
-    const float ys[4] = {y, y, y + h, y + h};
-    AddQuad(bitmap, xs, ys);
+    const BatchBitmapRect rect = {bitmap, x, y, x + w, y + h};
+    BXI_BatchAppendBitmapRects(&rect, 1);
 }
 
 int BXI_ParseHexByte(int high, int low) { return HexDigit(high) * 16 + HexDigit(low); }
@@ -338,7 +415,7 @@ ShaderRecord* BXI_GetFontTextShader(const FontRecord* font) {
     return batch.text_shader;
 }
 
-float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderRecord* start_shader) {
+float BXI_DrawTextLatin1(FontRecord* font, const char* text, float x, float y, ShaderRecord* start_shader) {
     if (font->height < 1) return 0;
     const ThreadContext settings = BXI_GetTextSettings();
     if (!(font->flags & FONT_FLAG_DISTANCE_FIELD)) y -= 2.0f * settings.text_scale_y;
@@ -346,37 +423,39 @@ float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderR
     BeginLayout(t, font, x, y, settings);
     t.start_shader = start_shader;
     t.text_shader = BXI_GetFontTextShader(font);
-    static thread_local Lines lines;
-    static thread_local char* starts[1024];
-    lines.count = BXI_WrapText(font, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), text, starts,
-                               lines.widths, 1023);
+    TextLayout layout;
+    const TextLines* laid_out = layout.Draw(font, text, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), 1023);
+    if (!laid_out) return 0;
+    const TextLines& lines = *laid_out;
+    char* const* starts = lines.byte_starts;
     const float s = BXI_GetFontScale(font);
     const float lh = static_cast<float>(font->line_height) / s;
     float ls = settings.text_line_spacing * settings.text_scale_y;
     if (t.transformed) ls /= t.vs;
     float top = FirstLineTop(t, settings, lines.count, lh, ls);
+    PendingGlyph run[kGlyphRun];
     for (int line = 0; line < lines.count; ++line) {
         float pen = LineStart(t, settings, lines.widths[line]);
         int previous = 0;
-        for (char* p = starts[line]; *p;) {
-            if (*p == '|') {
-                if (p[1] == '|') {
-                    ++p;
-                } else {
-                    char* close = std::strchr(p + 1, '|');
-                    if (!close) break;  // an unclosed tag ends the line
-                    DrawTag(t, p + 1, false, &pen, &previous, top);
-                    p = close + 1;
-                    continue;
-                }
-            }
-            const unsigned char c = static_cast<unsigned char>(*p++);
-            if (!font->glyphs || c >= font->glyph_count) continue;
-            FontGlyph* glyph = &font->glyphs[c];
-            if (glyph->kerning && previous < font->glyph_count) pen += glyph->kerning[previous];
-            if (glyph->bitmap.width > 0) DrawGlyph(t, glyph, pen + glyph->x_offset, top + glyph->y_offset);
-            pen += glyph->advance + t.cs;
-            previous = c;
+        FontGlyph* glyphs = font->glyphs;  // only a tag could change the font's glyphs
+        int count = font->glyph_count;
+        char* p = starts[line];
+        for (;;) {
+            int n = 0;
+            p = PlaceByteGlyphs(t, glyphs, count, p, top, &pen, &previous, run, &n);
+            AppendGlyphs(t, run, n);
+            if (*p == 0) break;
+            if (*p != '|' || p[1] == '|') continue;  // the run was full
+            char* close = std::strchr(p + 1, '|');
+            if (!close) break;  // an unclosed tag ends the line
+            float tag_pen = pen;
+            int tag_previous = previous;
+            DrawTag(t, p + 1, false, &tag_pen, &tag_previous, top);
+            pen = tag_pen;
+            previous = tag_previous;
+            glyphs = font->glyphs;
+            count = font->glyph_count;
+            p = close + 1;
         }
         top += lh + ls;
     }
@@ -386,41 +465,53 @@ float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderR
 float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, ShaderRecord* start_shader) {
     if (font->height < 1) return 0;
     const ThreadContext settings = BXI_GetTextSettings();
-    uint32_t* codes = BXI_ConvertUTF8ToUTF32(text, 1024);
-    if (!codes) return 0;
     TextPen t;
     BeginLayout(t, font, x, y, settings);
     t.start_shader = start_shader;
     t.text_shader = BXI_GetFontTextShader(font);
-    static thread_local Lines lines;
-    static thread_local uint32_t* starts[1024];
-    lines.count = BXI_WrapTextUTF32(font, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), codes, starts,
-                                    lines.widths, 1024);
+    TextLayout layout;
+    const TextLines* laid_out = layout.Draw(font, text, BXI_TruncateToIntSafe(settings.text_wrap_width / t.hs), 1024);
+    if (!laid_out) return 0;
+    const TextLines& lines = *laid_out;
+    const uint32_t* const* starts = lines.starts;
+    const uint32_t* const* ends = lines.ends;
     const float s = BXI_GetFontScale(font);
     const float lh = static_cast<float>(font->line_height) / s;
     float ls = settings.text_line_spacing * settings.text_scale_y;
     if (t.transformed) ls /= t.vs;
     float top = FirstLineTop(t, settings, lines.count, lh, ls);
     std::string tag;
+    PendingGlyph run[kGlyphRun];
     for (int line = 0; line < lines.count; ++line) {
         float pen = LineStart(t, settings, lines.widths[line]);
-        int previous = 0;
-        for (uint32_t* p = starts[line]; *p;) {
+        const uint32_t* const end = ends[line];
+        const uint32_t* p = starts[line];
+        for (;;) {
+            int n = 0;
+            p = PlaceOwnGlyphs(t, p, end, top, &pen, run, &n);
+            AppendGlyphs(t, run, n);
+            if (p == end) break;
+            if (n == kGlyphRun) continue;
             if (*p == '|') {
-                if (p[1] == '|') {
+                if (p + 1 < end && p[1] == '|') {
                     ++p;
                 } else {
-                    uint32_t* close = p + 1;
-                    while (*close && *close != '|') ++close;
-                    if (!*close) {
+                    const uint32_t* close = p + 1;
+                    while (close < end && *close != '|') ++close;
+                    if (close == end) {
                         ++p;  // an unclosed tag: its bar is skipped, the rest is text
                         continue;
                     }
-                    // Image attributes are searched to the end of the text; a colour reads
-                    // at most eight digits past the bar.
-                    const bool image = p[1] == 'i' && p[2] == 'm' && p[3] == 'g';
-                    tag = BXI_EncodeUTF8(p + 1, image ? static_cast<size_t>(-1) : static_cast<size_t>(close - p) + 9);
-                    DrawTag(t, tag.c_str(), true, &pen, &previous, top);
+                    // A tag reads no further than its line. Image attributes are searched to
+                    // the line's end; a colour reads at most eight digits past the bar.
+                    const size_t rest = static_cast<size_t>(end - (p + 1));
+                    const bool image = rest >= 3 && p[1] == 'i' && p[2] == 'm' && p[3] == 'g';
+                    const size_t digits = static_cast<size_t>(close - p) + 9;
+                    tag = BXI_EncodeUTF8(p + 1, image || digits > rest ? rest : digits);
+                    float tag_pen = pen;
+                    int previous = 0;
+                    DrawTag(t, tag.c_str(), true, &tag_pen, &previous, top);
+                    pen = tag_pen;
                     p = close + 1;
                     continue;
                 }
@@ -432,7 +523,6 @@ float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, Sha
         }
         top += lh + ls;
     }
-    std::free(codes);
     return s * settings.text_scale_x * Widest(lines.widths, lines.count);
 }
 
@@ -447,9 +537,7 @@ float BXI_DrawText(FontRecord* font, const char* text, float x, float y) {
     if (font->utf8) {
         width = BXI_DrawTextUTF8(font, text, x, y, before);
     } else {
-        char* copy = BXI_DuplicateString(text);
-        width = copy ? BXI_DrawTextLatin1(font, copy, x, y, before) : 0.0f;
-        std::free(copy);
+        width = BXI_DrawTextLatin1(font, text, x, y, before);
     }
     BXI_SetBatchShader(before);
     return width;

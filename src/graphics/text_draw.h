@@ -24,9 +24,8 @@ void BX_CALL BX_Graphics_SetTextShader(ShaderRecord* shader);
 
 // Draws the text at (x, y); the width of its widest line in pixels.
 float BXI_DrawText(FontRecord* font, const char* text, float x, float y);
-// The two layouts; `start_shader` is the shader bound before the text. The 8-bit text is cut
-// into lines in place.
-float BXI_DrawTextLatin1(FontRecord* font, char* text, float x, float y, ShaderRecord* start_shader);
+// The two layouts; `start_shader` is the shader bound before the text.
+float BXI_DrawTextLatin1(FontRecord* font, const char* text, float x, float y, ShaderRecord* start_shader);
 float BXI_DrawTextUTF8(FontRecord* font, const char* text, float x, float y, ShaderRecord* start_shader);
 // An image tag (the text after its opening bar): its bitmap, or null; `out` gets the rest.
 BitmapRecord* BXI_ParseTextTag(const char* tag, TextTag* out);

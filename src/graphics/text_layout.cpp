@@ -2,8 +2,13 @@
 // with the mark-up's tags, and text sizes.
 //
 // Rules:
-// - The layout cuts a private copy of the text into lines in place by writing terminators;
-//   the UTF-32 copy has room for the breaks it inserts before wide characters.
+// - Layout works on a private copy of the text in storage the thread reuses (TextLayout). The
+//   8-bit copy is cut into lines in place by writing terminators; UTF-32 lines are ranges, so
+//   a break before a wide character moves nothing.
+// - A measured layout serves the thread's next drawing of the same text while nothing it
+//   depends on changed (see TextLayout); drawing then skips the line breaking.
+// - Every character costs one glyph lookup per pass: an array index for 8-bit fonts, the
+//   font's code point index for UTF-8 fonts.
 // - An image tag never starts a download: an "http://" source resolves only to a bitmap that
 //   is already loaded.
 // - A "|scale=x|" tag whose value is not above 0 is ignored.
@@ -15,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/report.h"
 #include "base/threading/thread_context.h"
 #include "base/util/strings.h"
 #include "graphics/bitmap_manager.h"
@@ -38,8 +44,12 @@ float KernedAdvance(const FontGlyph* glyph, int previous, int glyph_count) {
     return static_cast<float>(kern + glyph->advance);
 }
 
+// Image tags the calling thread's layouts measured: such a layout is not kept.
+thread_local unsigned t_image_tags_measured = 0;
+
 // Width of an image tag in font pixels; `tag` is the text after the opening bar.
 float ImageTagWidth(const FontRecord* font, const char* tag, float cs) {
+    ++t_image_tags_measured;
     float scale = 1.0f;
     BitmapRecord* bitmap = BXI_FindTextImage(tag, &scale);
     if (!bitmap) return 0.0f;
@@ -48,10 +58,28 @@ float ImageTagWidth(const FontRecord* font, const char* tag, float cs) {
 
 std::string Narrow(const uint32_t* p) { return BXI_EncodeUTF8(p); }
 
+// Plain characters (neither blank nor bar) of 8-bit text from p on: their width is added to
+// *w and the previous glyph index follows them. Calls nothing, so the sums stay in registers.
+inline const char* AddPlainBytes(const FontRecord* font, const char* p, float cs, float* w, int* previous) {
+    float sum = *w;
+    int last = *previous;
+    for (unsigned char c; (c = static_cast<unsigned char>(*p)) != 0 && c != '|' && !IsBlank(c); ++p) {
+        if (const FontGlyph* glyph = ByteGlyph(font, c)) {
+            sum += KernedAdvance(glyph, last, font->glyph_count) + cs;
+            last = c;
+        }
+    }
+    *w = sum;
+    *previous = last;
+    return p;
+}
+
 float MeasureNextWord(const FontRecord* font, const char* p, float cs) {
     float w = 0;
     int previous = 0;
     while (*p && !IsBlank(static_cast<unsigned char>(*p))) {
+        p = AddPlainBytes(font, p, cs, &w, &previous);
+        if (!*p || IsBlank(static_cast<unsigned char>(*p))) break;
         if (*p == '|' && p[1] != '|') {
             const char* close = std::strchr(p + 1, '|');
             if (!close) break;
@@ -88,13 +116,173 @@ float MeasureNextWordUTF32(FontRecord* font, const uint32_t* p, float cs) {
         }
         if (*p == '|') ++p;
         const uint32_t c = *p++;
-        if (const FontGlyph* glyph = BXI_FindFontGlyph(font, c)) w += glyph->advance + cs;
+        if (const FontGlyph* glyph = BXI_LookUpTextGlyph(font, c)) w += glyph->advance + cs;
         if (c > 1536) break;
     }
     return w;
 }
 
+// From p on, the characters of UTF-32 text that have glyphs of the font's own and neither
+// break a line nor are bars: their advances are added to *w. Out of line on purpose: the wrap
+// loop calls functions, so a width it keeps across them lives in memory, and every character
+// would pay a store and a load in its chain of additions.
+[[gnu::noinline]] const uint32_t* AddOwnGlyphRun(const FontRecord* font, const uint32_t* p,
+                                                const uint32_t* line_start, float limit, float cs, float* w) {
+    float sum = *w;
+    for (uint32_t c; (c = *p) != 0 && c != ' ' && c != '\n' && c != '|'; ++p) {
+        const FontGlyph* glyph = BXI_LookUpOwnFontGlyph(font, c);
+        if (!glyph) break;
+        const bool stays = c == ',' || c == '.' || c == 0x3002 || c == 0xFF0C;
+        if (glyph->advance + sum >= limit && !stays && c > 1536 && p != line_start) break;
+        sum += glyph->advance + cs;
+    }
+    *w = sum;
+    return p;
+}
+
 }  // namespace
+
+// A thread's layout storage: the copy, the line tables and, while a measured layout waits for
+// its drawing, what it was made from.
+struct TextLayoutStore {
+    static constexpr size_t kKeptBytes = 1u << 20;  // larger copies are freed after use
+    bool busy = false;
+    void* copy = nullptr;
+    size_t capacity = 0;
+    float widths[1024];
+    char* byte_starts[1024];
+    const uint32_t* starts[1024];
+    const uint32_t* ends[1024];
+    int count = 0;
+    // The kept layout.
+    bool kept = false;
+    std::string text;
+    const FontRecord* font = nullptr;
+    const FontGlyph* glyphs = nullptr;
+    int32_t glyph_count = 0;
+    uint8_t utf8 = 0;
+    uint64_t generation = 0;
+    int wrap_width = 0;
+    float cs = 0;
+    int max_lines = 0;
+
+    ~TextLayoutStore() { std::free(copy); }
+    void* Room(size_t bytes) {
+        if (capacity >= bytes) return copy;
+        void* grown = std::malloc(bytes);
+        if (!grown) return nullptr;
+        std::free(copy);
+        copy = grown;
+        capacity = bytes;
+        return copy;
+    }
+};
+
+namespace {
+
+thread_local TextLayoutStore t_layout_store;
+
+float CharacterSpacing() {
+    const ThreadContext settings = BXI_GetTextSettings();
+    return settings.text_scale_x * settings.text_character_spacing;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TextLayout::~TextLayout() {
+    if (!store_) return;
+    if (owns_store_) {
+        delete store_;
+        return;
+    }
+    store_->busy = false;
+    if (!store_->kept && store_->capacity > TextLayoutStore::kKeptBytes) {
+        std::free(store_->copy);
+        store_->copy = nullptr;
+        store_->capacity = 0;
+    }
+}
+
+TextLayoutStore* TextLayout::Acquire() {
+    if (store_) return nullptr;  // one text per layout
+    TextLayoutStore& thread_store = t_layout_store;
+    if (!thread_store.busy) {
+        thread_store.busy = true;
+        store_ = &thread_store;
+    } else {
+        store_ = new TextLayoutStore();
+        owns_store_ = true;
+    }
+    return store_;
+}
+
+const TextLines* TextLayout::LayOut(TextLayoutStore* store, FontRecord* font, const char* text, int wrap_width,
+                                    int max_lines) {
+    store->kept = false;
+    const size_t n = std::strlen(text);
+    if (font->utf8) {
+        uint32_t* codes = static_cast<uint32_t*>(store->Room((n + 1) * sizeof(uint32_t)));
+        if (!codes) {
+            BXI_Popup(BX_LOG_ERROR, "Error converting '%s' to utf-32.", text);
+            return nullptr;
+        }
+        BXI_DecodeUTF8(text, codes);
+        store->count = BXI_WrapTextUTF32(font, wrap_width, codes, store->starts, store->ends, store->widths, max_lines);
+    } else {
+        char* bytes = static_cast<char*>(store->Room(n + 1));
+        if (!bytes) return nullptr;
+        std::memcpy(bytes, text, n + 1);
+        store->count = BXI_WrapText(font, wrap_width, bytes, store->byte_starts, store->widths, max_lines);
+    }
+    lines_.count = store->count;
+    lines_.widths = store->widths;
+    lines_.byte_starts = store->byte_starts;
+    lines_.starts = store->starts;
+    lines_.ends = store->ends;
+    return &lines_;
+}
+
+const TextLines* TextLayout::Measure(FontRecord* font, const char* text, int wrap_width, int max_lines) {
+    TextLayoutStore* store = Acquire();
+    if (!store) return nullptr;
+    const unsigned image_tags = t_image_tags_measured;
+    const TextLines* lines = LayOut(store, font, text, wrap_width, max_lines);
+    if (!lines || owns_store_ || t_image_tags_measured != image_tags) return lines;
+    // Read after the layout: fallback glyphs it generated are part of it.
+    store->generation = BXI_GetFontGlyphGeneration();
+    store->text.assign(text);
+    store->font = font;
+    store->glyphs = font->glyphs;
+    store->glyph_count = font->glyph_count;
+    store->utf8 = font->utf8;
+    store->wrap_width = wrap_width;
+    store->cs = CharacterSpacing();
+    store->max_lines = max_lines;
+    store->kept = true;
+    return lines;
+}
+
+const TextLines* TextLayout::Draw(FontRecord* font, const char* text, int wrap_width, int max_lines) {
+    TextLayoutStore* store = Acquire();
+    if (!store) return nullptr;
+    // The two limits (1023 and 1024) give the same lines to a text of fewer than 1023 lines.
+    if (store->kept && store->font == font && store->glyphs == font->glyphs &&
+        store->glyph_count == font->glyph_count && store->utf8 == font->utf8 &&
+        store->generation == BXI_GetFontGlyphGeneration() && store->wrap_width == wrap_width &&
+        SameBits(store->cs, CharacterSpacing()) && (store->max_lines == max_lines || store->count < 1023) &&
+        store->text.size() == std::strlen(text) && store->text.compare(text) == 0) {
+        store->kept = false;
+        lines_.count = store->count;
+        lines_.widths = store->widths;
+        lines_.byte_starts = store->byte_starts;
+        lines_.starts = store->starts;
+        lines_.ends = store->ends;
+        return &lines_;
+    }
+    return LayOut(store, font, text, wrap_width, max_lines);
+}
 
 ThreadContext BXI_GetTextSettings() {
     // Threads the engine did not start keep an all-zero context; the text calls never store a
@@ -169,6 +357,8 @@ int BXI_WrapText(FontRecord* font, int wrap_width, char* text, char** starts, fl
     int previous = 0;
     char* p = text;
     while (*p) {
+        p = const_cast<char*>(AddPlainBytes(font, p, cs, &w, &previous));
+        if (!*p) break;
         unsigned char c = static_cast<unsigned char>(*p);
         if (IsBlank(c)) {
             if (c == '\n' || MeasureNextWord(font, p + 1, cs) + w + space_advance >= limit) {
@@ -213,30 +403,33 @@ int BXI_WrapText(FontRecord* font, int wrap_width, char* text, char** starts, fl
     return lines + 1;
 }
 
-int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, uint32_t* text, uint32_t** starts, float* widths,
-                      int max_lines) {
+int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, const uint32_t* text, const uint32_t** starts,
+                      const uint32_t** ends, float* widths, int max_lines) {
     const ThreadContext settings = Settings();
     const float cs = settings.text_scale_x * settings.text_character_spacing;
-    const FontGlyph* space = BXI_FindFontGlyph(font, ' ');
+    const FontGlyph* space = BXI_LookUpTextGlyph(font, ' ');
     const float space_advance = space ? space->advance : 4.0f;
     const float limit = static_cast<float>(wrap_width);
     int lines = 0;
     starts[0] = text;
-    float w = 0;
-    uint32_t* p = text;
-    auto end_line = [&](uint32_t* at) {
-        widths[lines] = w != 0 ? w - cs : 0;
-        ++lines;
-        w = 0;
-        if (lines < max_lines) starts[lines] = at;
-        return lines == max_lines;
+    float w = 0;  // kept out of any closure, so that it stays in a register
+    const uint32_t* p = text;
+    // Ends line `line` at `end` with the next one starting at `next`; the number of lines.
+    const auto end_line = [starts, ends, widths, max_lines, cs](int line, float width, const uint32_t* end,
+                                                                 const uint32_t* next) {
+        ends[line] = end;
+        widths[line] = width != 0 ? width - cs : 0;
+        if (++line < max_lines) starts[line] = next;
+        return line;
     };
     while (*p) {
+        p = AddOwnGlyphRun(font, p, starts[lines], limit, cs, &w);
+        if (!*p) break;
         uint32_t c = *p;
         if (c == ' ' || c == '\n') {
             if (c == '\n' || MeasureNextWordUTF32(font, p + 1, cs) + w + space_advance >= limit) {
-                *p = 0;
-                if (end_line(p + 1)) return lines;
+                if ((lines = end_line(lines, w, p, p + 1)) == max_lines) return lines;
+                w = 0;
                 ++p;
             } else {
                 w += space_advance + cs;
@@ -248,7 +441,7 @@ int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, uint32_t* text, uint32_t
             if (p[1] == '|') {
                 ++p;
             } else {
-                uint32_t* close = p + 1;
+                const uint32_t* close = p + 1;
                 while (*close && *close != '|') ++close;
                 if (!*close) {
                     ++p;
@@ -260,24 +453,21 @@ int BXI_WrapTextUTF32(FontRecord* font, int wrap_width, uint32_t* text, uint32_t
             }
         }
         c = *p;
-        const FontGlyph* glyph = BXI_FindFontGlyph(font, c);
+        const FontGlyph* glyph = BXI_LookUpTextGlyph(font, c);
         if (!glyph) {
             ++p;
             continue;
         }
         const bool stays = c == ',' || c == '.' || c == 0x3002 || c == 0xFF0C;
+        // A wide character that reaches the width starts the next line (added there untested).
         if (glyph->advance + w >= limit && !stays && c > 1536 && p != starts[lines]) {
-            // Break before the wide character: move the rest one place on for the terminator.
-            size_t rest = 0;
-            while (p[rest]) ++rest;
-            std::memmove(p + 1, p, (rest + 1) * sizeof(uint32_t));
-            *p = 0;
-            if (end_line(p + 1)) return lines;
-            ++p;
+            if ((lines = end_line(lines, w, p, p)) == max_lines) return lines;
+            w = 0;
         }
         w += glyph->advance + cs;
         ++p;
     }
+    ends[lines] = p;
     widths[lines] = w != 0 ? w - cs : 0;
     return lines + 1;
 }
@@ -288,23 +478,10 @@ void BXI_GetTextSize(FontRecord* font, const char* text, float* width, float* he
         const ThreadContext settings = Settings();
         const float hs = BXI_GetFontScale(font) * settings.text_scale_x;
         const int wrap = BXI_TruncateToIntSafe(settings.text_wrap_width / hs);
-        static thread_local float widths[1024];
-        int lines = 0;
-        if (font->utf8) {
-            uint32_t* codes = BXI_ConvertUTF8ToUTF32(text, static_cast<int>(1024));
-            if (codes) {
-                static thread_local uint32_t* starts[1024];
-                lines = BXI_WrapTextUTF32(font, wrap, codes, starts, widths, 1023);
-                std::free(codes);
-            }
-        } else {
-            char* copy = BXI_DuplicateString(text);
-            if (copy) {
-                static thread_local char* starts[1024];
-                lines = BXI_WrapText(font, wrap, copy, starts, widths, 1024);
-                std::free(copy);
-            }
-        }
+        TextLayout layout;
+        const TextLines* laid_out = layout.Measure(font, text, wrap, font->utf8 ? 1023 : 1024);
+        const int lines = laid_out ? laid_out->count : 0;
+        const float* widths = laid_out ? laid_out->widths : nullptr;
         float widest = 0;
         for (int i = 0; i < lines; ++i)
             if (widths[i] > widest) widest = widths[i];

@@ -369,6 +369,92 @@ TEST_F(TextDraw, CjkFallbackGlyphsAdvanceAndBreakBeforeTheGlyphThatReachesTheWid
     EXPECT_FLOAT_EQ(quads[1].y - quads[0].y, 44 + BXI_FindFontGlyph(font, 0x4E8C)->y_offset - one->y_offset);
 }
 
+// A marked-up paragraph that wraps, right-aligned: every glyph quad's place and colour.
+// Latin glyphs: 'a' advances 3 (y offset 5), 'b' 5 (3), '|' 7 (1), ' ' 2; lines are 24 apart.
+struct Placed {
+    float x, y;  // relative to the origin and the first line's top
+    uint32_t colour;
+};
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u;
+const char* const kParagraph = "ab |ff0000|ba a||b";
+// Lines "ab" (8 wide), "ba" (8), "a||b" (15) at a wrap width of 12, right-aligned at x.
+const std::vector<Placed> kParagraphQuads = {
+    {-8, 5, kWhite},  {-5, 3, kWhite},                                   // ab
+    {-8, 24 + 3, kRed}, {-3, 24 + 5, kRed},                              // ba
+    {-15, 48 + 5, kRed}, {-12, 48 + 1, kRed}, {-5, 48 + 3, kRed},        // a|b
+};
+
+void ExpectQuads(const std::vector<Quad>& quads, const std::vector<Placed>& expected, float x, float top) {
+    ASSERT_EQ(quads.size(), expected.size());
+    for (size_t i = 0; i < quads.size(); ++i) {
+        EXPECT_FLOAT_EQ(quads[i].x, x + expected[i].x) << i;
+        EXPECT_FLOAT_EQ(quads[i].y, top + expected[i].y) << i;
+        EXPECT_EQ(quads[i].colour, expected[i].colour) << i;
+    }
+}
+
+TEST_F(TextDraw, AMarkedUpParagraphWrapsAndAlignsLineByLineMeasuredOrNot) {
+    FontRecord* fonts[] = {Latin(), Utf8()};
+    const float white[4] = {1, 1, 1, 1};
+    BX_Graphics_SetTextWrapWidth(12);
+    BX_Graphics_SetTextAlignment(BX_TEXT_ALIGN_RIGHT);
+    for (FontRecord* font : fonts) {
+        const float top = font->utf8 ? 50.0f : 48.0f;
+        // Drawn alone, and drawn right after measuring it (the measured lines serve the drawing).
+        for (bool measured : {false, true}) {
+            SCOPED_TRACE(std::string(font->name) + (measured ? " measured first" : ""));
+            BX_Graphics_SetColorWithAlpha(white);
+            renderer_->ClearLog();
+            if (measured) {
+                float w = 0, h = 0;
+                BX_Graphics_GetTextSize(font, &w, &h, "%s", kParagraph);
+                EXPECT_FLOAT_EQ(w, 15);
+                EXPECT_FLOAT_EQ(h, 24 * 3.0f);
+            }
+            EXPECT_FLOAT_EQ(BX_Graphics_DrawText(font, 100.0f, 50.0f, "%s", kParagraph), 15);
+            ExpectQuads(Quads(), kParagraphQuads, 100, top);
+        }
+    }
+    // Wide characters break before the one that reaches the width (the red stays in force).
+    BX_Graphics_SetTextAlignment(0);
+    renderer_->ClearLog();
+    BX_Graphics_DrawText(fonts[1], 100.0f, 50.0f, "a\xE4\xB8\x80\xE4\xB8\x80\xE4\xB8\x80");
+    ExpectQuads(Quads(), {{0, 5, kRed}, {3, 2, kRed}, {0, 24 + 2, kRed}, {0, 48 + 2, kRed}}, 100, 50);
+}
+
+TEST_F(TextDraw, ADrawingAfterMeasuringSeesWhatChangedInBetween) {
+    FontRecord* latin = Latin();
+    BX_Graphics_SetTextWrapWidth(12);
+    BX_Graphics_SetTextAlignment(BX_TEXT_ALIGN_RIGHT);
+    struct Case {
+        const char* change;
+        float last_word_x;  // of the last word's first glyph, relative to the origin
+        size_t lines;
+    } cases[] = {
+        {"nothing", -15, 3},
+        {"a glyph written through the API", -19, 3},  // 'b' advances 9: "a||b" is 19 wide
+        {"the wrap width", -47 + 28, 1},               // one line 47 wide, the word 28 in
+        {"the character spacing", -55 + 34, 1},        // one more pixel after each of 9 glyphs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        float w = 0, h = 0;
+        BX_Graphics_GetTextSize(latin, &w, &h, "%s", kParagraph);
+        const std::string change = c.change;
+        if (change == "a glyph written through the API") BX_Graphics_GetFontGlyph(latin, 'b')->advance = 9;
+        if (change == "the wrap width") BX_Graphics_SetTextWrapWidth(0);
+        if (change == "the character spacing") BX_Graphics_SetTextCharacterSpacing(1);
+        renderer_->ClearLog();
+        BX_Graphics_DrawText(latin, 100.0f, 50.0f, "%s", kParagraph);
+        const std::vector<Quad> quads = Quads();
+        ASSERT_EQ(quads.size(), 7u);
+        const Quad& last_word = quads[quads.size() - 3];
+        EXPECT_FLOAT_EQ(last_word.x, 100 + c.last_word_x);
+        EXPECT_FLOAT_EQ(last_word.y, 48 + 24.0f * static_cast<float>(c.lines - 1) + 5);
+    }
+}
+
 TEST_F(TextDraw, NullAndEmptyArgumentsDrawNothing) {
     FontRecord* latin = Latin();
     FontRecord empty{};
