@@ -8,6 +8,8 @@
 //   sample_close_answer  its answer to the close request (2 keeps the window)
 //   sample_init_fails    1 makes init answer false
 //   sample_reinit        WxH it asks for (windowed) in its tenth update
+//   sample_edit_command  a platform call it makes in its twentieth update with the argument
+//                        sample_edit_text (an edit dialog: "EditValue ..."), logging the answer
 // It plays its beep once, clears the screen to magenta, draws its bitmap "test" at (10, 10)
 // once bitmaps load, and moves it with the arrow keys. It also draws its bitmap a second time at
 // (60, 10) through its own Shader XML shader "sample_tint.xml", which the engine translates at run
@@ -27,6 +29,7 @@ constexpr int kWorkerEvent = 101;  // posted by the worker thread
 constexpr int kPostFrame = 3;
 constexpr int kPoolJobs = 100;
 constexpr int kReinitFrame = 10;
+constexpr int kEditFrame = 20;
 
 BX_ProgramInterface* g_record = nullptr;
 BX_Interface* g_bx = nullptr;
@@ -129,6 +132,14 @@ void BX_CALL SampleUpdate(float) {
             video.windowed = 1;
             const bool accepted = g_bx->BX_ReinitializeWithParameters(video);
             g_bx->BX_Print(3, "sample: reinitialize %dx%d %s", width, height, accepted ? "accepted" : "refused");
+        }
+    }
+    if (g_updates == kEditFrame) {
+        const char* command = g_bx->BX_GetProductValue("sample_edit_command");
+        if (command && *command) {
+            const char* answer = g_bx->BX_CallFunction(command, g_bx->BX_GetProductValue("sample_edit_text"));
+            if (answer) g_bx->BX_Print(3, "sample: edit answered '%s'", answer);
+            else g_bx->BX_Print(3, "sample: edit answered null");
         }
     }
     if (g_updates == g_frame_limit) g_bx->BX_SignalShutdown();

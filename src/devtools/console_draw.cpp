@@ -43,7 +43,7 @@ FontRecord* ConsoleFont() {
     BXConsoleState& s = BXI_GetConsoleState();
     if (!s.font_fetched) {
         s.font_fetched = true;
-        s.font = bxdraw::GetFont("core/console.mft");
+        s.font = bxdraw::GetFontIfPresent("core/console.mft");
         if (!s.font || s.font->height == 0) s.font = bxdraw::DefaultFont();
     }
     return s.font;

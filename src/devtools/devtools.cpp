@@ -2,6 +2,7 @@
 // helpers over the graphics sub-table.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "core/api/api_hooks.h"
 #include "core/api/interface_tables.h"
@@ -9,6 +10,7 @@
 #include "core/input/input_hooks.h"
 #include "core/log/log.h"
 #include "devtools/devtools_internal.h"
+#include "filesystem/file_api.h"
 #include "graphics/font_manager.h"
 
 namespace {
@@ -116,5 +118,11 @@ FontRecord* GetFont(const char* name) {
     return t && t->BX_Graphics_GetFont ? t->BX_Graphics_GetFont(name) : nullptr;
 }
 FontRecord* DefaultFont() { return BXI_GetFontRecord(0); }
+FontRecord* GetFontIfPresent(const char* name) {
+    if (!name) return nullptr;
+    const std::string source = std::string(name) + ".xml";
+    if (!BX_FileSystem_FileExists(name) && !BX_FileSystem_FileExists(source.c_str())) return nullptr;
+    return GetFont(name);
+}
 
 }  // namespace bxdraw

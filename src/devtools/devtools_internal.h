@@ -33,6 +33,9 @@ float Text(FontRecord* font, float x, float y, const char* text);
 float TextF(FontRecord* font, float x, float y, const char* format, ...) BX_PRINTF_LIKE(4, 5);
 float TextWidth(FontRecord* font, const char* text);
 FontRecord* GetFont(const char* name);
+// The font when its file or its source ("<name>.xml") exists, else null: a developer font that
+// a game does not ship is not worth the loader's error popups, since the default font stands in.
+FontRecord* GetFontIfPresent(const char* name);
 // The first record of the font table.
 FontRecord* DefaultFont();
 }  // namespace bxdraw

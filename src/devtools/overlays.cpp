@@ -85,7 +85,7 @@ bool Held(int key) { return BX_GetInputState(key) != 0; }
 FontRecord* PanelFont() {
     if (!g.panel_font_fetched) {
         g.panel_font_fetched = true;
-        g.panel_font = bxdraw::GetFont(kConsoleFont);
+        g.panel_font = bxdraw::GetFontIfPresent(kConsoleFont);
         if (!g.panel_font || g.panel_font->height == 0) g.panel_font = bxdraw::DefaultFont();
     }
     return g.panel_font;

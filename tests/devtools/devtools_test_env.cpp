@@ -10,6 +10,8 @@
 #include "core/input/events.h"
 #include "core/input/events_internal.h"
 #include "core/input/input_hooks.h"
+#include "filesystem/schemes.h"
+#include "filesystem/search_paths.h"
 #include "graphics/font_manager.h"
 
 namespace devtools_test {
@@ -92,7 +94,10 @@ float BX_CALL GetTextWidth(FontRecord*, const char* format, ...) {
     va_end(args);
     return 8.0f * static_cast<float>(text.size());
 }
-FontRecord* BX_CALL GetFont(const char*) { return RecordingGraphics::font_answer; }
+FontRecord* BX_CALL GetFont(const char* name) {
+    RecordingGraphics::font_requests.emplace_back(name ? name : "");
+    return RecordingGraphics::font_answer;
+}
 bool BX_CALL RefreshFont(FontRecord* font) {
     RecordingGraphics::refreshed_fonts.emplace_back(font && font->name ? font->name : "");
     return true;
@@ -111,6 +116,7 @@ void BX_CALL SetBitmapCacheMode(BitmapRecord* bitmap, int mode) {
 }  // namespace
 
 FontRecord* RecordingGraphics::font_answer = nullptr;
+std::vector<std::string> RecordingGraphics::font_requests;
 std::vector<std::string> RecordingGraphics::refreshed_fonts;
 std::vector<std::pair<std::string, int>> RecordingGraphics::cache_modes;
 
@@ -219,6 +225,10 @@ void DevToolsTest::SetUp() {
     console_font_.height = 16;
     console_font_.line_height = 20;
     RecordingGraphics::font_answer = &console_font_;
+    RecordingGraphics::font_requests.clear();
+    // The game ships the console font; plain names are found below res://.
+    Put(SCHEME_RES, "core/console.mft", "font");
+    BX_FileSystem_AddSearchPath("res://", false);
     heard_events.clear();
     heard_commands.clear();
     heard_dialog_texts.clear();

@@ -37,6 +37,8 @@ public:
     static void Clear();
     // GetFont answers this record (null: no font).
     static FontRecord* font_answer;
+    // The names GetFont was asked for.
+    static std::vector<std::string> font_requests;
     static std::vector<std::string> refreshed_fonts;
     static std::vector<std::pair<std::string, int>> cache_modes;
 };

@@ -1,7 +1,9 @@
 // The developer overlays through the recording graphics sub-table: what each key and feature
 // draws, what is drawn outside developer mode, the memory graph's rhythm and scale, the
 // frame-time graph on small windows and the time-delta test.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "audio/recording_sound_implementation.h"
 #include "audio/sound_channels.h"
@@ -248,6 +250,40 @@ TEST_F(OverlaysTest, ConsoleIsDrawnLastOnceLoggingRuns) {
     ASSERT_FALSE(RecordingGraphics::Calls().empty());
     EXPECT_EQ(RecordingGraphics::Calls().front().kind, "rect");
     EXPECT_EQ(RecordingGraphics::Calls().front().h, 576.0f);  // the panel, fully open
+}
+
+TEST_F(OverlaysTest, DeveloperFontIsAskedForOnlyWhenTheGameShipsItOrItsSource) {
+    // Asking the font loader for a font the game does not ship raises its error popups; the
+    // console and the information panel then write with the default font without asking.
+    std::remove((Root(SCHEME_RES) + "/core/console.mft").c_str());
+    const struct {
+        const char* file;  // written below res:// before the frame (null: none)
+        bool asked;
+    } cases[] = {{nullptr, false}, {"core/console.mft.xml", true}, {"core/console.mft", true}};
+    for (const auto& c : cases) {
+        if (c.file) Put(SCHEME_RES, c.file, "x");
+        BXI_ResetConsole();
+        BXI_ResetOverlays();
+        RecordingGraphics::font_requests.clear();
+        Log(0, "a line");
+        OpenConsole();
+        Hold(kF6);
+        Frame();
+        Hold(kF6, false);
+        const std::vector<std::string>& asked = RecordingGraphics::font_requests;
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "core/console.mft") > 0, c.asked) << (c.file ? c.file : "none");
+        FontRecord* expected = c.asked ? &console_font_ : default_font_;
+        int console_texts = 0, panel_texts = 0, other = 0;
+        for (const Drawn& d : RecordingGraphics::Of("text")) {
+            if (d.font != expected) ++other;
+            else if (d.text == "Device Info:") ++panel_texts;
+            else if (d.text.find("[MAIN]>") != std::string::npos) ++console_texts;
+        }
+        EXPECT_EQ(panel_texts, 1) << (c.file ? c.file : "none");
+        EXPECT_GT(console_texts, 0) << (c.file ? c.file : "none");
+        EXPECT_EQ(other, 0) << (c.file ? c.file : "none");
+        EXPECT_TRUE(popups.empty());
+    }
 }
 
 TEST_F(OverlaysTest, StandbyPictureIsPlainGreen) {
