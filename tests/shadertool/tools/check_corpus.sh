@@ -49,7 +49,8 @@ shopt -s nullglob
 for file in "$work"/out/ESSL20/*; do check_glsl "$file" "$(stage_of "$file")" 100; done
 for file in "$work"/out/ESSL30/*; do check_glsl "$file" "$(stage_of "$file")" "300 es"; done
 for file in "$work"/out/GLSL21/*; do
-  # GL_EXT_gpu_shader4 is not known to glslang; those texts are checked by the OpenGL renderer.
+  # GL_EXT_gpu_shader4 is not known to glslang; the OpenGL driver compiles those texts
+  # (tests/shadertool/gl_driver, Windows build).
   grep -q GL_EXT_gpu_shader4 "$file" && continue
   check_glsl "$file" "$(stage_of "$file")" 120
 done
