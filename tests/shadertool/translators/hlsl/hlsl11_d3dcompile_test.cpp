@@ -1,7 +1,7 @@
 // Every vertex and pixel shader of the corpus that translates for HLSL11 compiles with the
-// platform's D3DCompile at the profiles the Direct3D 11 build uses at run time: vs_4_0/ps_4_0,
-// and vs_4_0_level_9_1/ps_4_0_level_9_1 for the texts translated with HLSL11_LOW. Windows only
-// (run under Wine here).
+// platform's D3DCompile at the profiles the Direct3D 11 build uses: vs_4_0/ps_4_0 at run time,
+// vs_4_0_level_9_1/ps_4_0_level_9_1 for the texts translated with HLSL11_LOW, and vs_5_0/ps_5_0
+// for the console level HLSL11_XBOX. Windows only (run under Wine here).
 #include <windows.h>
 #include <d3dcommon.h>
 
@@ -75,7 +75,7 @@ class HLSL11D3DCompileTest : public shader_test::TranslateForTest {};
 TEST_F(HLSL11D3DCompileTest, TranslatedCorpusCompilesAtTheRunTimeProfiles) {
     D3DCompileFunction compile = LoadD3DCompile();
     ASSERT_NE(compile, nullptr) << "no D3DCompile";
-    int compiled[2] = {};
+    int compiled[3] = {};
     for (const std::string& name : shader_test::CorpusShaderXMLs()) {
         ASSERT_TRUE(LoadCorpus(name)) << name << "\n" << Log();
         if (!(Description().targetMask & HLSL11)) continue;
@@ -87,8 +87,9 @@ TEST_F(HLSL11D3DCompileTest, TranslatedCorpusCompilesAtTheRunTimeProfiles) {
             } levels[] = {
                 {HLSL11_DEFAULT, kind ? "ps_4_0" : "vs_4_0"},
                 {HLSL11_DEFAULT | HLSL11_LOW, kind ? "ps_4_0_level_9_1" : "vs_4_0_level_9_1"},
+                {HLSL11_XBOX, kind ? "ps_5_0" : "vs_5_0"},
             };
-            for (int i = 0; i < 2; ++i) {
+            for (int i = 0; i < 3; ++i) {
                 shader_test::TranslateOptions options;
                 options.levelMask = levels[i].levels;
                 shader_test::Translation t = Translate(kind, HLSL11, options);
@@ -102,6 +103,7 @@ TEST_F(HLSL11D3DCompileTest, TranslatedCorpusCompilesAtTheRunTimeProfiles) {
     }
     EXPECT_GE(compiled[0], 25);
     EXPECT_GE(compiled[1], 25);
+    EXPECT_GE(compiled[2], 25);
 }
 
 }  // namespace
