@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Translates every corpus Shader XML for every target with the command-line translator and
-# hands each text that translated to the target's reference checker (glslangValidator for the
-# GLSL family, Vulkan GLSL and the HLSL vertex and pixel stages; spirv-val for SPIR-V). A
-# translation the translator refuses is not checked here; a text it writes must be accepted.
+# Checks that every corpus XML is well-formed (xmllint), translates every corpus Shader XML for
+# every target with the command-line translator and hands each text that translated to the
+# target's reference checker (glslangValidator for the GLSL family, Vulkan GLSL and the HLSL
+# vertex and pixel stages; spirv-val for SPIR-V). A translation the translator refuses is not
+# checked here; a text it writes must be accepted.
 #   check_corpus.sh CLI CORPUS_FOLDER WORK_FOLDER [TARGET,TARGET...]   (default: ALL)
 set -uo pipefail
 cli="$1" corpus="$2" work="$3" targets="${4:-ALL}"
@@ -40,6 +41,11 @@ run_glsl_groups() {  # every queued group in one glslangValidator call; a reject
     fi
   done
 }
+
+# Every Shader XML and definitions file is well-formed XML before the engine's reader sees it.
+if ! out="$(xmllint --noout "$corpus"/*.xml "$corpus"/lib/*.xml 2>&1)"; then
+  fail "xmllint"; echo "$out" | head -n 20
+fi
 
 for xml in "$corpus"/*.xml; do
   "$cli" -t "$targets" -o "$work/out" "$xml" >/dev/null 2>"$work/$(basename "$xml").log" || true
