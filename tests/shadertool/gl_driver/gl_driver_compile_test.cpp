@@ -1,8 +1,9 @@
 // Every corpus shader that translates for an OpenGL-family target is compiled and linked by the
 // platform's OpenGL driver, as the OpenGL renderer hands it over: "#version N", an empty line,
-// then the text. This is the one check of the GLSL 2.1 texts that need GL_EXT_gpu_shader4 (the
-// gradient and level-of-detail sampling functions), which the offline reference compiler does
-// not know. Windows only: a compatibility context on a hidden window through opengl32 (run
+// then the text; the textures and pixel constants that the pixel source reads are then found by
+// the renderer's names. This is the one check of the GLSL 2.1 texts that need GL_EXT_gpu_shader4
+// (the gradient and level-of-detail sampling functions), which the offline reference compiler
+// does not know. Windows only: a compatibility context on a hidden window through opengl32 (run
 // under Wine on the test display here, where the driver is Mesa's).
 #include <windows.h>
 #include <GL/gl.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,7 +56,8 @@ public:
             !Resolve(getShaderInfoLog, "glGetShaderInfoLog") || !Resolve(deleteShader, "glDeleteShader") ||
             !Resolve(createProgram, "glCreateProgram") || !Resolve(attachShader, "glAttachShader") ||
             !Resolve(linkProgram, "glLinkProgram") || !Resolve(getProgramiv, "glGetProgramiv") ||
-            !Resolve(getProgramInfoLog, "glGetProgramInfoLog") || !Resolve(deleteProgram, "glDeleteProgram"))
+            !Resolve(getProgramInfoLog, "glGetProgramInfoLog") || !Resolve(deleteProgram, "glDeleteProgram") ||
+            !Resolve(getUniformLocation, "glGetUniformLocation"))
             return false;
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -77,9 +80,11 @@ public:
         return words.find(std::string(" ") + name + " ") != std::string::npos;
     }
 
-    // Compiles both stages behind the version line and links them: empty on success, else the
-    // driver's information log of the step that failed.
-    std::string CompileAndLink(const std::string& versionLine, const std::string& vertex, const std::string& pixel) {
+    // Compiles both stages behind the version line and links them, then looks up each uniform
+    // name as the renderer does: empty on success, else the driver's information log of the
+    // step that failed or the names the program lacks.
+    std::string CompileAndLink(const std::string& versionLine, const std::string& vertex, const std::string& pixel,
+                               const std::vector<std::string>& uniforms = {}) {
         std::string log;
         GLuint stages[2] = {Compile(GL_VERTEX_SHADER, versionLine + vertex, &log),
                             Compile(GL_FRAGMENT_SHADER, versionLine + pixel, &log)};
@@ -91,6 +96,8 @@ public:
             GLint linked = 0;
             getProgramiv(program, GL_LINK_STATUS, &linked);
             if (!linked) log += "link: " + InfoLog(program, getProgramiv, getProgramInfoLog);
+            for (const std::string& name : uniforms)
+                if (linked && getUniformLocation(program, name.c_str()) == -1) log += "no uniform " + name + "\n";
             deleteProgram(program);
         }
         for (GLuint stage : stages)
@@ -151,7 +158,19 @@ private:
     PFNGLGETPROGRAMIVPROC getProgramiv = nullptr;
     PFNGLGETPROGRAMINFOLOGPROC getProgramInfoLog = nullptr;
     PFNGLDELETEPROGRAMPROC deleteProgram = nullptr;
+    PFNGLGETUNIFORMLOCATIONPROC getUniformLocation = nullptr;
 };
+
+// How often a name stands in a text as a word of its own.
+int WholeWordCount(const std::string& text, const std::string& name) {
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    int count = 0;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !isWord(text[at - 1])) && (end == text.size() || !isWord(text[end]))) ++count;
+    }
+    return count;
+}
 
 class GLDriverCompileTest : public shader_test::TranslateForTest {};
 
@@ -174,7 +193,7 @@ TEST_F(GLDriverCompileTest, TranslatedCorpusCompilesAndLinks) {
         {GLSL31, "#version 140\n\n", 27},
     };
     for (const auto& target : targets) {
-        int translated = 0;
+        int translated = 0, looked_up = 0;
         std::set<std::string> withExtension;
         for (const std::string& name : shader_test::CorpusShaderXMLs()) {
             ASSERT_TRUE(LoadCorpus(name)) << name << "\n" << Log();
@@ -185,13 +204,28 @@ TEST_F(GLDriverCompileTest, TranslatedCorpusCompilesAndLinks) {
             shader_test::Translation vertex = Translate(SHADER_KIND_VERTEX, target.target);
             shader_test::Translation pixel = Translate(SHADER_KIND_PIXEL, target.target);
             if (!vertex.ok || !pixel.ok) continue;  // refused on purpose; checked by the native corpus tests
-            std::string log = driver.CompileAndLink(target.versionLine, vertex.text, pixel.text);
+            // The renderer finds textures and constants by name. A linker drops what the code never
+            // reads, and with it what only feeds a varying the pixel stage ignores: the textures and
+            // pixel constants that the pixel source reads are looked up.
+            const std::string source = PreprocessedText();  // of the pixel stage, translated last
+            const ShaderDescription& d = Description();
+            std::vector<std::string> uniforms;
+            for (int i = 0; i < d.pixelTextures.Count(); ++i)
+                if (WholeWordCount(source, std::string("texture.") + d.pixelTextures[i].name.text) > 0)
+                    uniforms.push_back(std::string("_tex_") + d.pixelTextures[i].name.text);
+            for (int i = 0; i < d.pixelConstants.constants.Count(); ++i)
+                if (WholeWordCount(source, std::string("constants.") + d.pixelConstants.constants[i].name.text) > 0)
+                    uniforms.push_back(std::string("_const_") + d.pixelConstants.constants[i].name.text);
+            looked_up += int(uniforms.size());
+            std::string log = driver.CompileAndLink(target.versionLine, vertex.text, pixel.text, uniforms);
             EXPECT_EQ(log, "") << name << " for " << GetTargetName(target.target) << "\n--- vertex\n"
                                << vertex.text << "\n--- pixel\n" << pixel.text;
             ++translated;
             if (pixel.text.find("GL_EXT_gpu_shader4") != std::string::npos) withExtension.insert(name);
         }
         EXPECT_EQ(translated, target.programs) << GetTargetName(target.target);
+        // Most of them read a texture or a pixel constant under the renderer's names.
+        EXPECT_GE(looked_up, 10) << GetTargetName(target.target);
         // Only the texture files sample with gradients and levels of detail.
         const std::set<std::string> sampling = {"textures_2d.xml", "textures_3d.xml", "textures_cube.xml"};
         EXPECT_EQ(withExtension, target.target == GLSL21 ? sampling : std::set<std::string>{})
