@@ -57,7 +57,9 @@ public:
             !Resolve(createProgram, "glCreateProgram") || !Resolve(attachShader, "glAttachShader") ||
             !Resolve(linkProgram, "glLinkProgram") || !Resolve(getProgramiv, "glGetProgramiv") ||
             !Resolve(getProgramInfoLog, "glGetProgramInfoLog") || !Resolve(deleteProgram, "glDeleteProgram") ||
-            !Resolve(getUniformLocation, "glGetUniformLocation"))
+            !Resolve(getUniformLocation, "glGetUniformLocation") ||
+            !Resolve(bindFragDataLocation, "glBindFragDataLocation") ||
+            !Resolve(getFragDataLocation, "glGetFragDataLocation"))
             return false;
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -80,11 +82,13 @@ public:
         return words.find(std::string(" ") + name + " ") != std::string::npos;
     }
 
-    // Compiles both stages behind the version line and links them, then looks up each uniform
-    // name as the renderer does: empty on success, else the driver's information log of the
-    // step that failed or the names the program lacks.
+    // Compiles both stages behind the version line and links them, binding the pixel outputs to
+    // their indices first, then looks up each uniform name and output as the renderer does:
+    // empty on success, else the driver's information log of the step that failed or the names
+    // the program lacks.
     std::string CompileAndLink(const std::string& versionLine, const std::string& vertex, const std::string& pixel,
-                               const std::vector<std::string>& uniforms = {}) {
+                               const std::vector<std::string>& uniforms = {},
+                               const std::vector<std::string>& outputs = {}) {
         std::string log;
         GLuint stages[2] = {Compile(GL_VERTEX_SHADER, versionLine + vertex, &log),
                             Compile(GL_FRAGMENT_SHADER, versionLine + pixel, &log)};
@@ -92,12 +96,16 @@ public:
             GLuint program = createProgram();
             attachShader(program, stages[0]);
             attachShader(program, stages[1]);
+            for (size_t i = 0; i < outputs.size(); ++i) bindFragDataLocation(program, GLuint(i), outputs[i].c_str());
             linkProgram(program);
             GLint linked = 0;
             getProgramiv(program, GL_LINK_STATUS, &linked);
             if (!linked) log += "link: " + InfoLog(program, getProgramiv, getProgramInfoLog);
             for (const std::string& name : uniforms)
                 if (linked && getUniformLocation(program, name.c_str()) == -1) log += "no uniform " + name + "\n";
+            for (size_t i = 0; i < outputs.size(); ++i)
+                if (linked && getFragDataLocation(program, outputs[i].c_str()) != GLint(i))
+                    log += "output " + outputs[i] + " is not at " + std::to_string(i) + "\n";
             deleteProgram(program);
         }
         for (GLuint stage : stages)
@@ -159,6 +167,8 @@ private:
     PFNGLGETPROGRAMINFOLOGPROC getProgramInfoLog = nullptr;
     PFNGLDELETEPROGRAMPROC deleteProgram = nullptr;
     PFNGLGETUNIFORMLOCATIONPROC getUniformLocation = nullptr;
+    PFNGLBINDFRAGDATALOCATIONPROC bindFragDataLocation = nullptr;
+    PFNGLGETFRAGDATALOCATIONPROC getFragDataLocation = nullptr;
 };
 
 // How often a name stands in a text as a word of its own.
@@ -193,7 +203,7 @@ TEST_F(GLDriverCompileTest, TranslatedCorpusCompilesAndLinks) {
         {GLSL31, "#version 140\n\n", 27},
     };
     for (const auto& target : targets) {
-        int translated = 0, looked_up = 0;
+        int translated = 0, looked_up = 0, bound_outputs = 0;
         std::set<std::string> withExtension;
         for (const std::string& name : shader_test::CorpusShaderXMLs()) {
             ASSERT_TRUE(LoadCorpus(name)) << name << "\n" << Log();
@@ -217,7 +227,12 @@ TEST_F(GLDriverCompileTest, TranslatedCorpusCompilesAndLinks) {
                 if (WholeWordCount(source, std::string("constants.") + d.pixelConstants.constants[i].name.text) > 0)
                     uniforms.push_back(std::string("_const_") + d.pixelConstants.constants[i].name.text);
             looked_up += int(uniforms.size());
-            std::string log = driver.CompileAndLink(target.versionLine, vertex.text, pixel.text, uniforms);
+            // GLSL 1.40 texts name their pixel outputs; the older ones write gl_FragColor.
+            std::vector<std::string> outputs;
+            for (int i = 0; target.target == GLSL31 && i < d.pixelOutputs.Count(); ++i)
+                outputs.push_back(std::string("_out_") + d.pixelOutputs[i].text);
+            bound_outputs += int(outputs.size());
+            std::string log = driver.CompileAndLink(target.versionLine, vertex.text, pixel.text, uniforms, outputs);
             EXPECT_EQ(log, "") << name << " for " << GetTargetName(target.target) << "\n--- vertex\n"
                                << vertex.text << "\n--- pixel\n" << pixel.text;
             ++translated;
@@ -226,6 +241,9 @@ TEST_F(GLDriverCompileTest, TranslatedCorpusCompilesAndLinks) {
         EXPECT_EQ(translated, target.programs) << GetTargetName(target.target);
         // Most of them read a texture or a pixel constant under the renderer's names.
         EXPECT_GE(looked_up, 10) << GetTargetName(target.target);
+        if (target.target == GLSL31) {
+            EXPECT_GE(bound_outputs, target.programs + 4);  // with the files of 2 and 4 render targets
+        }
         // Only the texture files sample with gradients and levels of detail.
         const std::set<std::string> sampling = {"textures_2d.xml", "textures_3d.xml", "textures_cube.xml"};
         EXPECT_EQ(withExtension, target.target == GLSL21 ? sampling : std::set<std::string>{})
