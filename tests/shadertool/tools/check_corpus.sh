@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Translates every corpus Shader XML for every target with the command-line translator and
-# hands each text that translated to the target's reference checker (glslangValidator for the
-# GLSL family, Vulkan GLSL and the HLSL vertex and pixel stages; spirv-val for SPIR-V). A
-# translation the translator refuses is not checked here; a text it writes must be accepted.
+# Checks that every corpus XML is well-formed (xmllint), translates every corpus Shader XML for
+# every target with the command-line translator and hands each text that translated to the
+# target's reference checker (glslangValidator for the GLSL family, Vulkan GLSL and the HLSL
+# vertex and pixel stages; spirv-val for SPIR-V). A translation the translator refuses is not
+# checked here; a text it writes must be accepted.
 #   check_corpus.sh CLI CORPUS_FOLDER WORK_FOLDER [TARGET,TARGET...]   (default: ALL)
 set -uo pipefail
 cli="$1" corpus="$2" work="$3" targets="${4:-ALL}"
@@ -41,6 +42,11 @@ run_glsl_groups() {  # every queued group in one glslangValidator call; a reject
   done
 }
 
+# Every Shader XML and definitions file is well-formed XML before the engine's reader sees it.
+if ! out="$(xmllint --noout "$corpus"/*.xml "$corpus"/lib/*.xml 2>&1)"; then
+  fail "xmllint"; echo "$out" | head -n 20
+fi
+
 for xml in "$corpus"/*.xml; do
   "$cli" -t "$targets" -o "$work/out" "$xml" >/dev/null 2>"$work/$(basename "$xml").log" || true
 done
@@ -49,7 +55,8 @@ shopt -s nullglob
 for file in "$work"/out/ESSL20/*; do check_glsl "$file" "$(stage_of "$file")" 100; done
 for file in "$work"/out/ESSL30/*; do check_glsl "$file" "$(stage_of "$file")" "300 es"; done
 for file in "$work"/out/GLSL21/*; do
-  # GL_EXT_gpu_shader4 is not known to glslang; those texts are checked by the OpenGL renderer.
+  # GL_EXT_gpu_shader4 is not known to glslang; the OpenGL driver compiles those texts
+  # (tests/shadertool/gl_driver, Windows build).
   grep -q GL_EXT_gpu_shader4 "$file" && continue
   check_glsl "$file" "$(stage_of "$file")" 120
 done

@@ -1,7 +1,9 @@
 // Every vertex and pixel shader of the corpus that translates for HLSL9, HLSL11 or HLSL12 is
 // accepted by the HLSL front end of the reference GLSL/HLSL compiler (glslangValidator -D),
-// HLSL9 in its Direct3D 9 compatible mode. The texts are written to a temporary folder and
-// checked by one shell loop per target.
+// HLSL9 in its Direct3D 9 compatible mode, HLSL12 also at the console levels with their root
+// signature attribute switched on. The texts are written to a temporary folder and checked by
+// one shell loop per target. The ray stages have no compiler here: golden texts at the console
+// level, reviewed by hand.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,8 +55,10 @@ protected:
 
     // Translates every corpus vertex and pixel source for the target and writes the texts that
     // translate; answers them.
-    std::vector<CheckedFile> WriteCorpus(uint32_t target, uint32_t levelMask, std::vector<std::string>* refused) {
+    std::vector<CheckedFile> WriteCorpus(uint32_t target, uint32_t levelMask, std::vector<std::string>* refused,
+                                         const char* mustHave) {
         std::vector<CheckedFile> files;
+        written_.clear();
         for (const std::string& name : shader_test::CorpusShaderXMLs()) {
             EXPECT_TRUE(LoadCorpus(name)) << name << "\n" << Log();
             if (!(Description().targetMask & target)) continue;
@@ -66,9 +71,11 @@ protected:
                     refused->push_back(name + (kind ? " pixel" : " vertex"));
                     continue;
                 }
+                EXPECT_NE(t.text.find(mustHave), std::string::npos) << name << "\n" << t.text;
                 if (!written_.insert(t.text).second) continue;  // the same text was checked already
                 std::string base = name.substr(0, name.size() - 4);
-                std::string path = folder_ + "/" + GetTargetName(target) + "_" + base + (kind ? ".frag" : ".vert");
+                std::string path = folder_ + "/" + GetTargetName(target) + "_" + std::to_string(levelMask) + "_" + base +
+                                   (kind ? ".frag" : ".vert");
                 std::ofstream(path, std::ios::binary) << t.text;
                 files.push_back({path, name + (kind ? " pixel" : " vertex")});
             }
@@ -101,22 +108,29 @@ protected:
 TEST_F(HLSLCorpusCheckTest, TranslatedCorpusPassesTheHLSLFrontEnd) {
     ASSERT_EQ(RunCommand("glslangValidator --version > /dev/null 2>&1 && echo yes"), "yes\n")
         << "glslangValidator (glslang-tools) is needed";
+    // The console levels add the root signature and its attribute, which the check sees with the
+    // console's macro defined (the front end only warns of the attribute it does not know).
+    const char* const kRootSignature = "\n[RootSignature(ROOT_SIGNATURE)]\n";
     const struct {
         uint32_t target;
         uint32_t levels;
         const char* options;
         std::vector<std::string> refused;  // what the corpus holds on purpose for these targets
+        const char* mustHave;              // in every text
     } runs[] = {
-        {HLSL9, 0, "--hlsl-dx9-compatible", {"bitwise.xml pixel", "stage_inputs.xml vertex", "unsigned.xml pixel"}},
-        {HLSL11, HLSL11_DEFAULT, "", {"unsigned.xml pixel"}},
-        {HLSL12, HLSL12_DEFAULT, "", {}},
+        {HLSL9, 0, "--hlsl-dx9-compatible", {"bitwise.xml pixel", "stage_inputs.xml vertex", "unsigned.xml pixel"}, "main"},
+        {HLSL11, HLSL11_DEFAULT, "", {"unsigned.xml pixel"}, "main"},
+        {HLSL12, HLSL12_DEFAULT, "", {}, "main"},
+        {HLSL12, HLSL12_XBOX_ONE, "-D__XBOX_ONE", {}, kRootSignature},
+        {HLSL12, HLSL12_XBOX_SX, "-D__XBOX_SCARLETT", {}, kRootSignature},
     };
     for (const auto& run : runs) {
         std::vector<std::string> refused;
-        std::vector<CheckedFile> files = WriteCorpus(run.target, run.levels, &refused);
-        EXPECT_GE(files.size(), 25u) << GetTargetName(run.target);
-        EXPECT_EQ(refused, run.refused) << GetTargetName(run.target);
-        EXPECT_EQ(Check(files, run.options), "") << GetTargetName(run.target);
+        std::vector<CheckedFile> files = WriteCorpus(run.target, run.levels, &refused, run.mustHave);
+        const std::string what = std::string(GetTargetName(run.target)) + " " + GetLevelName(run.levels);
+        EXPECT_GE(files.size(), 25u) << what;
+        EXPECT_EQ(refused, run.refused) << what;
+        EXPECT_EQ(Check(files, run.options), "") << what;
     }
 }
 
@@ -148,6 +162,67 @@ TEST_F(HLSLCorpusCheckTest, RayStagesAndPSSLTranslate) {
         }
     }
     EXPECT_GE(translated, 35);
+}
+
+std::string ReadGolden(const std::string& name) {
+    std::ifstream file(std::string(BRAXO_HLSL_GOLDEN_DIR) + "/corpus_xbox_one/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A console-level text without what the console levels add: the root signature definition in
+// front (and the empty lines after it) and the attribute block before the entry point.
+std::string WithoutRootSignature(std::string text) {
+    const std::string attribute =
+        "#if defined(__XBOX_ONE) || defined(__XBOX_SCARLETT)\n\n[RootSignature(ROOT_SIGNATURE)]\n\n#endif\n\n";
+    size_t at = text.find(attribute);
+    if (at != std::string::npos) text.erase(at, attribute.size());
+    if (text.compare(0, 23, "#define ROOT_SIGNATURE ") == 0) {
+        size_t end = 0;
+        while (end < text.size()) {  // the definition's lines end with a backslash but its last
+            size_t next = text.find('\n', end);
+            if (next == std::string::npos) break;
+            const bool continued = next > 0 && text[next - 1] == '\\';
+            end = next + 1;
+            if (!continued) break;
+        }
+        while (end < text.size() && text[end] == '\n') ++end;
+        text.erase(0, end);
+    }
+    return text;
+}
+
+// The corpus's ray stages at the console levels, against texts reviewed by hand (no compiler
+// here takes DirectX ray tracing: the reference compiler's HLSL front end has no acceleration
+// structure type). HLSL12_XBOX_SX writes what HLSL12_XBOX_ONE writes; without a console level
+// the text is the same without the root signature and its attribute.
+TEST_F(HLSLCorpusCheckTest, RayStagesAtTheConsoleLevelsMatchTheirGoldens) {
+    const struct {
+        const char* file;
+        int kind;
+        const char* golden;
+    } cases[] = {
+        {"ray_generation.xml", SHADER_KIND_RGEN, "ray_generation.rgen"},
+        {"ray_closest_hit_own_slots.xml", SHADER_KIND_RCHIT, "ray_closest_hit_own_slots.rchit"},
+        {"ray_miss.xml", SHADER_KIND_RMISS, "ray_miss.rmiss"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LoadCorpus(c.file)) << c.file << "\n" << Log();
+        const std::string golden = ReadGolden(c.golden);
+        ASSERT_NE(golden, "") << c.golden;
+        shader_test::TranslateOptions options;
+        options.levelMask = HLSL12_XBOX_ONE;
+        shader_test::Translation one = Translate(c.kind, HLSL12, options);
+        ASSERT_TRUE(one.ok) << c.file << "\n" << one.log;
+        EXPECT_EQ(one.text, golden) << c.file;
+        options.levelMask = HLSL12_XBOX_SX;
+        EXPECT_EQ(Translate(c.kind, HLSL12, options).text, one.text) << c.file;
+        options.levelMask = HLSL12_DEFAULT;
+        shader_test::Translation plain = Translate(c.kind, HLSL12, options);
+        EXPECT_EQ(plain.text.find("ROOT_SIGNATURE"), std::string::npos) << c.file;
+        EXPECT_EQ(plain.text, WithoutRootSignature(golden)) << c.file;
+    }
 }
 
 }  // namespace

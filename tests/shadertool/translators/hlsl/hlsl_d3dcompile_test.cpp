@@ -1,12 +1,14 @@
 // Every vertex and pixel shader of the corpus that translates for HLSL11 compiles with the
-// platform's D3DCompile at the profiles the Direct3D 11 build uses at run time: vs_4_0/ps_4_0,
-// and vs_4_0_level_9_1/ps_4_0_level_9_1 for the texts translated with HLSL11_LOW. Windows only
-// (run under Wine here).
+// platform's D3DCompile at the profiles the Direct3D 11 build uses: vs_4_0/ps_4_0 at run time,
+// vs_4_0_level_9_1/ps_4_0_level_9_1 for the texts translated with HLSL11_LOW, and vs_5_0/ps_5_0
+// for the console level HLSL11_XBOX; the HLSL9 texts at vs_3_0/ps_3_0. Windows only (run under
+// Wine here).
 #include <windows.h>
 #include <d3dcommon.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,10 @@ const struct {
     {nullptr, "Function \"acos\" is not defined"},
     {nullptr, "Function \"smoothstep\" is not defined"},
     {nullptr, "Function \"transpose\" is not defined"},
+    {nullptr, "Function \"tex2D\" is not defined"},  // the shader model 3 sampling functions
+    {nullptr, "Function \"tex3D\" is not defined"},
+    {nullptr, "Function \"texCUBE\" is not defined"},
+    {"stage_inputs.xml", "Invalid semantic 'VFACE'"},
     {"bitwise.xml", "syntax error, unexpected '='"},                  // compound bit-wise assignments
     {"global_arrays.xml", "syntax error, unexpected '[', expecting ')'"},  // array parameters
     {"language.xml", "Function \"weight\" is not defined"},          // prototypes
@@ -70,38 +76,42 @@ bool IsWineGap(const std::string& file, const std::string& messages) {
     return false;
 }
 
-class HLSL11D3DCompileTest : public shader_test::TranslateForTest {};
+class HLSLD3DCompileTest : public shader_test::TranslateForTest {};
 
-TEST_F(HLSL11D3DCompileTest, TranslatedCorpusCompilesAtTheRunTimeProfiles) {
+TEST_F(HLSLD3DCompileTest, TranslatedCorpusCompilesAtTheRunTimeProfiles) {
     D3DCompileFunction compile = LoadD3DCompile();
     ASSERT_NE(compile, nullptr) << "no D3DCompile";
-    int compiled[2] = {};
-    for (const std::string& name : shader_test::CorpusShaderXMLs()) {
-        ASSERT_TRUE(LoadCorpus(name)) << name << "\n" << Log();
-        if (!(Description().targetMask & HLSL11)) continue;
-        for (int kind : {SHADER_KIND_VERTEX, SHADER_KIND_PIXEL}) {
-            if (!SourceFor(kind, HLSL11)) continue;
-            const struct {
-                uint32_t levels;
-                const char* profile;
-            } levels[] = {
-                {HLSL11_DEFAULT, kind ? "ps_4_0" : "vs_4_0"},
-                {HLSL11_DEFAULT | HLSL11_LOW, kind ? "ps_4_0_level_9_1" : "vs_4_0_level_9_1"},
-            };
-            for (int i = 0; i < 2; ++i) {
+    const struct {
+        uint32_t target;
+        uint32_t levels;
+        const char* profile;  // after "vs_" or "ps_"
+    } profiles[] = {
+        {HLSL11, HLSL11_DEFAULT, "4_0"},
+        {HLSL11, HLSL11_DEFAULT | HLSL11_LOW, "4_0_level_9_1"},
+        {HLSL11, HLSL11_XBOX, "5_0"},
+        {HLSL9, 0, "3_0"},
+    };
+    for (const auto& profile : profiles) {
+        int compiled = 0;
+        for (const std::string& name : shader_test::CorpusShaderXMLs()) {
+            ASSERT_TRUE(LoadCorpus(name)) << name << "\n" << Log();
+            if (!(Description().targetMask & profile.target)) continue;
+            for (int kind : {SHADER_KIND_VERTEX, SHADER_KIND_PIXEL}) {
+                if (!SourceFor(kind, profile.target)) continue;
                 shader_test::TranslateOptions options;
-                options.levelMask = levels[i].levels;
-                shader_test::Translation t = Translate(kind, HLSL11, options);
+                options.levelMask = profile.levels;
+                shader_test::Translation t = Translate(kind, profile.target, options);
                 if (!t.ok) continue;  // refused on purpose; the refusals have tests of their own
-                std::string messages = Compile(compile, t.text, levels[i].profile);
+                const std::string name_of_profile = std::string(kind ? "ps_" : "vs_") + profile.profile;
+                std::string messages = Compile(compile, t.text, name_of_profile.c_str());
                 if (!messages.empty() && IsWineGap(name, messages)) continue;
-                EXPECT_EQ(messages, "") << name << " " << levels[i].profile << "\n" << t.text;
-                ++compiled[i];
+                EXPECT_EQ(messages, "") << name << " " << name_of_profile << "\n" << t.text;
+                ++compiled;
             }
         }
+        std::printf("%s: %d texts compiled\n", profile.profile, compiled);
+        EXPECT_GE(compiled, profile.target == HLSL9 ? 20 : 25) << profile.profile;
     }
-    EXPECT_GE(compiled[0], 25);
-    EXPECT_GE(compiled[1], 25);
 }
 
 }  // namespace
