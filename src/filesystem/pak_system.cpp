@@ -22,10 +22,12 @@ bool EndsWith(const char* text, const char* suffix) {
     return n >= m && std::strcmp(text + n - m, suffix) == 0;
 }
 
-// Files answer Seek differently (stdio gives 0, memory files the offset): check the position.
+// Files answer Seek differently: stdio gives 0 on success and then stands exactly there, memory
+// files give the offset and may stop short. Only an answer other than 0 needs the position
+// checked (Tell costs stdio a system call).
 bool SeekTo(File* file, int64_t position) {
     if (position < 0 || position > INT32_MAX) return false;
-    file->Seek(static_cast<int>(position), 0);
+    if (file->Seek(static_cast<int>(position), 0) == 0) return true;
     return file->Tell() == position;
 }
 
@@ -60,13 +62,15 @@ int PAKFile::GetNativeDescriptor(int* start_offset) {
     return descriptor;
 }
 
-int PAKFile::Tell() { return archive->Tell() - start; }
+int PAKFile::Tell() { return position; }
 
 int PAKFile::Read(void* buffer, int count) {
     if (!buffer || count <= 0) return 0;
-    int remaining = size - Tell();
+    int remaining = size - position;
     if (remaining <= 0) return 0;
-    return archive->Read(buffer, count < remaining ? count : remaining);
+    int got = archive->Read(buffer, count < remaining ? count : remaining);
+    if (got > 0) position += got;
+    return got;
 }
 
 int PAKFile::Seek(int offset, int origin) {
@@ -79,7 +83,10 @@ int PAKFile::Seek(int offset, int origin) {
     }
     if (target < 0) target = 0;
     if (target > size) target = size;
-    return archive->Seek(static_cast<int>(start + target), 0);
+    int result = archive->Seek(static_cast<int>(start + target), 0);
+    // As in SeekTo: only an answer other than stdio's success leaves the position to be asked.
+    position = result == 0 ? static_cast<int32_t>(target) : archive->Tell() - start;
+    return result;
 }
 
 PAKSystem::PAKSystem() : mutex_(BX_Threading_GetMutex("PAKSystemOpenPAK")) {}
@@ -259,6 +266,7 @@ File* PAKSystem::Open(BXScheme scheme, const BXString& path, int mode) {
     file->writable = false;
     file->archive = handle;
     file->start = static_cast<int32_t>(entry->offset);
+    file->position = 0;
     return file;
 }
 

@@ -51,6 +51,9 @@ class PAKFile : public File {
 public:
     File* archive = nullptr;  // own handle on the archive file
     int32_t start = 0;        // entry data offset inside the archive
+    // The position inside the entry. Only this file moves its archive handle, so it is known
+    // without asking the handle (which would cost a system call on every read).
+    int32_t position = 0;
 
     int GetNativeDescriptor(int* start_offset) override;
     int Tell() override;

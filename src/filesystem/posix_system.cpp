@@ -74,10 +74,10 @@ File* POSIXSystem::Open(BXScheme scheme, const BXString& path, int mode) {
     static const char* const kModes[] = {"ab", "rb", "wb"};
     if (mode < OPEN_APPEND || mode > OPEN_WRITE) return nullptr;
     // The size comes from the open file: one lookup of the path, not a stat before the open.
-    BXNativeFileStatus status;
-    FILE* stream = BXI_NativeOpenFileWithStatus(path.text, kModes[mode], &status);
+    int64_t size = 0;
+    FILE* stream = BXI_NativeOpenFileWithSize(path.text, kModes[mode], &size);
     if (!stream) return nullptr;
-    int64_t size = mode == OPEN_WRITE ? 0 : status.size;
+    if (mode == OPEN_WRITE) size = 0;
     if (size > INT32_MAX) {
         std::fclose(stream);
         return nullptr;

@@ -48,6 +48,6 @@ using BXFolderVisitor = void (*)(void* context, const char* name, bool is_folder
 // False when the folder cannot be listed.
 bool BXI_NativeListFolder(const char* folder, const char* pattern, BXFolderVisitor visit, void* context);
 
-// fopen of a file with the status of the open file (fstat), so that one lookup of the path
-// serves both; never a stream on a folder. status may be null.
-FILE* BXI_NativeOpenFileWithStatus(const char* path, const char* mode, BXNativeFileStatus* status);
+// fopen of a file with the size of the open file, so that one lookup of the path serves both;
+// never a stream on a folder. size may be null.
+FILE* BXI_NativeOpenFileWithSize(const char* path, const char* mode, int64_t* size);

@@ -13,6 +13,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/pak_system.h"
 #include "filesystem/posix_system.h"
+#include "filesystem/search_paths.h"
 #include "pak_test_env.h"
 
 namespace {
@@ -74,7 +75,16 @@ TEST_F(Pak, ReadsAndSeeksStayInsideTheEntry) {
         BX_FileSystem_SeekFile(handle, s.offset, s.origin);
         EXPECT_EQ(BX_FileSystem_GetFilePosition(handle), s.position) << s.offset << "/" << s.origin;
         EXPECT_EQ(BX_FileSystem_ReadFile(buffer, sizeof(buffer), handle), s.read) << s.offset << "/" << s.origin;
+        EXPECT_EQ(BX_FileSystem_GetFilePosition(handle), s.position + s.read) << s.offset << "/" << s.origin;
     }
+    // Short reads walk through the entry and stop at its end.
+    BX_FileSystem_SeekFile(handle, 0, 0);
+    std::string pieces;
+    while (int got = BX_FileSystem_ReadFile(buffer, 3, handle)) {
+        pieces.append(buffer, static_cast<size_t>(got));
+        EXPECT_EQ(BX_FileSystem_GetFilePosition(handle), static_cast<int>(pieces.size()));
+    }
+    EXPECT_EQ(pieces, "packed b");
     BX_FileSystem_SeekFile(handle, 0, 0);
     EXPECT_EQ(BX_FileSystem_ReadFile(buffer, sizeof(buffer), handle), 8);
     EXPECT_EQ(std::string(buffer, 8), "packed b");  // and not the next entry's bytes
@@ -106,6 +116,56 @@ TEST_F(Pak, RejectedArchivesFallBackToLooseFiles) {
             EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "ReadPAK"), 0) << c.fixture;
         }
     }
+}
+
+// No lookup remembers that an archive or a file was missing or broken: whatever appears
+// between two lookups is found by the second, an archive before the loose files of its folder.
+TEST_F(Pak, ArchivesAndFilesThatAppearBetweenLookupsAreFound) {
+    const std::string archive = Root(SCHEME_RES) + "/gfx.pak";
+    Put(SCHEME_RES, "gfx/ui/a.png", "loose a");
+    EXPECT_EQ(ReadThroughApi("res://gfx/ui/a.png"), "loose a");
+    EXPECT_FALSE(BX_FileSystem_FileExists("res://gfx/ui/sub/b.png"));
+    Install("gfx", "gfx.pak");
+    EXPECT_EQ(ReadThroughApi("res://gfx/ui/a.png"), "packed a");
+    EXPECT_TRUE(BX_FileSystem_FileExists("res://gfx/ui/sub/b.png"));
+    EXPECT_NE(Paks().FindArchive(archive.c_str()), nullptr);
+
+    // A broken archive stays unregistered and is read again once it is mended.
+    Install("wrong_size", "late.pak");
+    Put(SCHEME_RES, "late/ui/a.png", "loose late");
+    for (int lookup = 0; lookup < 2; ++lookup) EXPECT_EQ(ReadThroughApi("res://late/ui/a.png"), "loose late");
+    EXPECT_FALSE(BX_FileSystem_FileExists("res://late/ui/sub/b.png"));
+    Install("gfx", "late.pak");
+    EXPECT_EQ(ReadThroughApi("res://late/ui/a.png"), "packed a");
+    EXPECT_TRUE(BX_FileSystem_FileExists("res://late/ui/sub/b.png"));
+
+    // A loose file, in a folder without an archive and in a packed folder.
+    for (const char* relative : {"other/new.txt", "gfx/new.txt"}) {
+        const std::string path = std::string("res://") + relative;
+        EXPECT_EQ(ReadThroughApi(path.c_str()), "<missing>") << relative;
+        EXPECT_FALSE(BX_FileSystem_FileExists(path.c_str())) << relative;
+        Put(SCHEME_RES, relative, "new");
+        EXPECT_EQ(ReadThroughApi(path.c_str()), "new") << relative;
+        EXPECT_TRUE(BX_FileSystem_FileExists(path.c_str())) << relative;
+    }
+
+    // Scheme-less names: the first search path that has the name wins, its archive before its
+    // loose files, whatever appeared in a later one.
+    BX_FileSystem_AddSearchPath("docs://", false);
+    BX_FileSystem_AddSearchPath("res://", false);
+    auto found_in = [](const char* name) {
+        BXScheme scheme = SCHEME_NONE;
+        return BXI_FindInSearchPaths(name, &scheme).text ? static_cast<int>(scheme) : -1;
+    };
+    EXPECT_EQ(found_in("gfx/ui/sub/b.png"), SCHEME_RES);
+    EXPECT_EQ(ReadThroughApi("gfx/ui/a.png"), "packed a");
+    Put(SCHEME_DOCS, "gfx/ui/a.png", "docs loose a");
+    EXPECT_EQ(ReadThroughApi("gfx/ui/a.png"), "docs loose a");
+    EXPECT_EQ(found_in("gfx/ui/sub/b.png"), SCHEME_RES);
+    Install("gfx", "gfx.pak", SCHEME_DOCS);
+    EXPECT_EQ(ReadThroughApi("gfx/ui/a.png"), "packed a");
+    EXPECT_EQ(found_in("gfx/ui/a.png"), SCHEME_DOCS);
+    EXPECT_EQ(found_in("gfx/ui/sub/b.png"), SCHEME_DOCS);
 }
 
 TEST_F(Pak, LongNamesAndEmptyArchives) {

@@ -101,7 +101,7 @@ bool BXI_NativeListFolder(const char* folder, const char* pattern, BXFolderVisit
     return true;
 }
 
-FILE* BXI_NativeOpenFileWithStatus(const char* path, const char* mode, BXNativeFileStatus* status) {
+FILE* BXI_NativeOpenFileWithSize(const char* path, const char* mode, int64_t* size) {
     if (!path || !mode) return nullptr;
     FILE* stream = std::fopen(path, mode);
     if (!stream) return nullptr;
@@ -111,13 +111,6 @@ FILE* BXI_NativeOpenFileWithStatus(const char* path, const char* mode, BXNativeF
         std::fclose(stream);
         return nullptr;
     }
-    if (status) {
-        status->size = info.st_size;
-        status->change_time = info.st_ctime;
-        status->modification_time = info.st_mtime;
-        status->access_time = info.st_atime;
-        status->is_folder = false;
-        status->is_regular = S_ISREG(info.st_mode);
-    }
+    if (size) *size = info.st_size;
     return stream;
 }

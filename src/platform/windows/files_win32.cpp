@@ -75,22 +75,23 @@ bool BXI_NativeListFolder(const char* folder, const char* pattern, BXFolderVisit
     return true;
 }
 
-FILE* BXI_NativeOpenFileWithStatus(const char* path, const char* mode, BXNativeFileStatus* status) {
+FILE* BXI_NativeOpenFileWithSize(const char* path, const char* mode, int64_t* size) {
     if (!path || !mode) return nullptr;
     FILE* stream = std::fopen(path, mode);
     if (!stream) return nullptr;
+    // fopen never opens a folder here (CreateFile without backup semantics refuses them), so a
+    // disk file needs only its size: one query, where _fstat64 makes several. Devices, which
+    // have no size to query, take the general path.
+    LARGE_INTEGER bytes;
+    if (GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &bytes)) {
+        if (size) *size = bytes.QuadPart;
+        return stream;
+    }
     struct _stat64 info;
     if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
         std::fclose(stream);
         return nullptr;
     }
-    if (status) {
-        status->size = info.st_size;
-        status->change_time = info.st_ctime;
-        status->modification_time = info.st_mtime;
-        status->access_time = info.st_atime;
-        status->is_folder = false;
-        status->is_regular = (info.st_mode & _S_IFMT) == _S_IFREG;
-    }
+    if (size) *size = info.st_size;
     return stream;
 }
