@@ -42,7 +42,8 @@ TEST_F(SimulatedLeaderboardsThreads, ShutdownDropsWaitingAnswersAndWaitsForTheir
     const auto started = std::chrono::steady_clock::now();
     leaderboards.reset();  // shuts down, then frees the categories the threads never read
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::milliseconds(450)) << "waiting answers are dropped, not waited for";
+    // The shortest delay is 501 ms: a shutdown quicker than that waited for no answer.
+    EXPECT_LT(took, std::chrono::milliseconds(480)) << "waiting answers are dropped, not waited for";
 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     WaitForEvents(1, 100);
