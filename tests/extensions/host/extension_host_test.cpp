@@ -300,3 +300,46 @@ TEST_F(ExtensionHost, GameCenterCallsReachTheResolvedAchievements) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built-in modules' leaderboards, as start-up resolves them from the features.
+TEST_F(ExtensionHost, BuiltInLeaderboardsAreResolvedFromTheFeatures) {
+    const struct {
+        const char* features;
+        const char* module;          // the module whose leaderboards win; null: none resolved
+        const char* implementation;  // their name in the log
+    } cases[] = {
+        {"LEADERBOARDS LOCAL_LEADERBOARDS", "Local Fallbacks", "LocalDatabase"},
+        {"LEADERBOARDS LOCAL_LEADERBOARDS SIMULATED_LEADERBOARDS", "Simulation", "Simulated"},
+        {"LOCAL_LEADERBOARDS", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.features);
+        SetFeatures(c.features);
+        const size_t first_line = Lines().size();
+        BXI_InitializeExtensionModules();
+        std::vector<std::string> lines = Lines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<long>(first_line));
+        auto has = [&lines](const std::string& text) {
+            for (const std::string& line : lines)
+                if (line.find(text) != std::string::npos) return true;
+            return false;
+        };
+        LeaderboardsImplementation* resolved = BXI_GetServiceImplementations().leaderboards.load();
+        if (c.module) {
+            ASSERT_NE(resolved, nullptr);
+            EXPECT_STREQ(resolved->GetName(), c.implementation);
+            EXPECT_TRUE(has(std::string("Using Leaderboards implementation from module '") + c.module + "'"));
+            EXPECT_TRUE(has(std::string("Initializing Leaderboards implementation '") + c.implementation + "'..."));
+        } else {
+            EXPECT_EQ(resolved, nullptr);
+            EXPECT_FALSE(has("Using Leaderboards implementation"));
+        }
+        // The local leaderboards made without LEADERBOARDS are freed by their module's shutdown
+        // (the leak check of the sanitizer build holds this).
+        BXI_ShutdownExtensionModules();
+    }
+}
+
+}  // namespace

@@ -73,7 +73,8 @@ void ExtensionHostTest::SetUp() {
 void ExtensionHostTest::TearDown() {
     BXI_ShutdownExtensionModules();
     BXI_ShutdownEvents();
-    BXI_UnloadDatabase(BX_LEADERBOARD_CATEGORIES_PATH);
+    // Every database the services listed (the categories, the local scores) goes, as at shutdown.
+    BXI_FreeAllDatabases();
     BXI_SetPopupSink(nullptr);
     FileSystemTest::TearDown();
     BXI_ResetEngineState();
