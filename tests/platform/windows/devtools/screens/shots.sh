@@ -20,6 +20,14 @@ cleanup() {
   # BRAXO_KEEP_SHOTS=1 keeps the screenshots of a passing run too, for a look.
   [ "${BRAXO_KEEP_SHOTS:-0}" = 1 ] && rm -rf "$keep" && mkdir -p "$keep" && cp -f "$work"/*.png "$keep/" 2>/dev/null
   [ -n "$game_pid" ] && kill -KILL "$game_pid" >/dev/null 2>&1
+  # The prefix's Wine session has met this display: end it before the display goes, so that
+  # the next Wine test's windows show on its own display (a session kept over a vanished display
+  # left the next game's window unseen). The checks run alone, so nothing else uses it.
+  if [ -n "$xvfb_pid" ]; then
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    wineserver -p >/dev/null 2>&1
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1
   rm -rf "$work"
 }
