@@ -20,6 +20,7 @@
 
 #include "braxo/braxo.h"
 #include "extensions/extension_module.h"
+#include "extensions/leaderboards_fixed_answers.h"
 
 class DMDatabase;
 class DMNode;
@@ -63,7 +64,7 @@ private:
     uint32_t next_node_number_ = 1;
 };
 
-class LocalLeaderboardsImplementation : public LeaderboardsImplementation {
+class LocalLeaderboardsImplementation : public FixedAnswerLeaderboards {
 public:
     explicit LocalLeaderboardsImplementation(BX_Interface* bx);
     ~LocalLeaderboardsImplementation() override;
@@ -77,13 +78,8 @@ public:
     bool RequestScores(int first_rank, int count, int filter, const char* category) override;
     bool RequestScoresAroundUserRank(int local_player, int count, const char* category) override;
     const char* GetPlayerId(int local_player) override;
-    bool ReservedQueryA() override { return false; }
-    void ReservedCommand(const char*) override {}
     void Login(int) override {}
     int GetLoginState(int) override { return 2; }
-    bool ReservedQueryB() override { return false; }
-    void ShowLeaderboards(int, const char*) override {}
-    int ReservedNumber() override { return 30; }
 
     LocalScoreDatabase* Store() { return store_; }
 

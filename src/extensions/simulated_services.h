@@ -20,6 +20,7 @@
 #include "base/util/buffers.h"
 #include "base/util/strings.h"
 #include "extensions/extension_module.h"
+#include "extensions/leaderboards_fixed_answers.h"
 
 // ---------------------------------------------------------------------------------------
 // Leaderboards
@@ -34,7 +35,7 @@ struct SimulatedCategory {
 struct SimulatedDeliveryState;
 struct SimulatedDeliveryTask;
 
-class SimulatedLeaderboardsImplementation : public LeaderboardsImplementation {
+class SimulatedLeaderboardsImplementation : public FixedAnswerLeaderboards {
 public:
     explicit SimulatedLeaderboardsImplementation(BX_Interface* bx);
     ~SimulatedLeaderboardsImplementation() override;
@@ -50,13 +51,8 @@ public:
     bool RequestScores(int first_rank, int count, int filter, const char* category) override;
     bool RequestScoresAroundUserRank(int local_player, int count, const char* category) override;
     const char* GetPlayerId(int local_player) override;
-    bool ReservedQueryA() override { return false; }
-    void ReservedCommand(const char*) override {}
     void Login(int) override {}
     int GetLoginState(int) override { return 2; }
-    bool ReservedQueryB() override { return false; }
-    void ShowLeaderboards(int, const char*) override {}
-    int ReservedNumber() override { return 30; }
 
     // The category of that id, or null.
     SimulatedCategory* FindCategory(const char* id);

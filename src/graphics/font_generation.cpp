@@ -47,14 +47,8 @@ int RoundHalfAway(double v) {
     return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
-int ToInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v > 2e9) return 2000000000;
-    if (v < -2e9) return -2000000000;
-    return static_cast<int>(v);
-}
-
-int16_t ToInt16(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+using font_metrics::ToInt;
+using font_metrics::ToInt16;
 
 bool HasWord(const char* words, const char* word) {
     if (!words) return false;

@@ -2,6 +2,8 @@
 // (font_manager.h) reads the font file or generates it.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "graphics/font_record.h"
@@ -35,3 +37,15 @@ int BXI_MeasureKernPair(const FontRecord* font, int left, float threshold, int r
 bool BXI_IsKernableGlyph(int index);
 float BXI_GetSignedDistance(const BitmapRecord* bitmap, int radius, int x, int y);
 std::string BXI_FindFontSourceFile(const char* name, const char* folder);
+
+// Saturating conversions of generated metrics: a value out of range is clamped, a value that is
+// not finite gives 0.
+namespace font_metrics {
+inline int ToInt(double v) {
+    if (!std::isfinite(v)) return 0;
+    if (v > 2e9) return 2000000000;
+    if (v < -2e9) return -2000000000;
+    return static_cast<int>(v);
+}
+inline int16_t ToInt16(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+}  // namespace font_metrics

@@ -25,14 +25,8 @@ namespace {
 
 constexpr int kStripGlyphs = 256;
 
-int ToInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v > 2e9) return 2000000000;
-    if (v < -2e9) return -2000000000;
-    return static_cast<int>(v);
-}
-
-int16_t ToInt16(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+using font_metrics::ToInt;
+using font_metrics::ToInt16;
 
 const char* NameOr(const FontRecord* font, const char* fallback) {
     return font && font->name && font->name[0] ? font->name : fallback;
