@@ -61,7 +61,9 @@ grep -q '"Sample Game"' "$work/windows.txt" 2>/dev/null || fail "no window title
 python3 - "$log" <<'PY' || exit 1
 import sys
 text = open(sys.argv[1], encoding="latin-1").read()
-lines = ["Program implementation validation OK.", "Checking parameters with the program before video init.",
+lines = ["Program implementation validation OK.", "Initializing extension module 'Simulation'...",
+         "Initializing extension module 'Local Fallbacks'...", "Resolving implementations inside extensions modules...",
+         "Checking parameters with the program before video init.",
          "Preinitialization complete.", "WIN32_WINNT defined to a00.", "Created window (640x480) on desktop (",
          "Renderer ready.", "Initializing Program 'Sample Game'..", "Program initialization OK. Running program.",
          "sample: event 100", "BRAXO Shutdown.", "Waiting for threads to exit... (",
