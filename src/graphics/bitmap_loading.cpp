@@ -266,21 +266,17 @@ void BXI_FreeBitmapGPUData(BitmapRecord* bitmap) {
     BitmapRecord* atlas = bitmap->atlas;
     if (!BXI_CanDoTextureWork()) {
         BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
-        bool was_queued = false;
-        for (int i = g_upload_queue.Count() - 1; i >= 0; --i) {
-            if (g_upload_queue[i] != bitmap) continue;
-            g_upload_queue.RemoveAt(i);
-            was_queued = true;
-        }
-        if (!was_queued) {
-            if (atlas) {
-                BXI_QueueBitmapGPUFree(&atlas->hardware);
-            } else if (bitmap->frames) {
-                for (int i = 0; i < bitmap->frame_count; ++i)
-                    if (IsFrameOwner(&bitmap->frames[i])) BXI_QueueBitmapGPUFree(&bitmap->frames[i].hardware);
-            } else {
-                BXI_QueueBitmapGPUFree(&bitmap->hardware);
-            }
+        for (int i = g_upload_queue.Count() - 1; i >= 0; --i)
+            if (g_upload_queue[i] == bitmap) g_upload_queue.RemoveAt(i);
+        // A queue entry does not mean the texture is not there yet: the frame removes an entry
+        // only after its upload. Whatever is loaded goes to the free queue either way.
+        if (atlas) {
+            BXI_QueueBitmapGPUFree(&atlas->hardware);
+        } else if (bitmap->frames) {
+            for (int i = 0; i < bitmap->frame_count; ++i)
+                if (IsFrameOwner(&bitmap->frames[i])) BXI_QueueBitmapGPUFree(&bitmap->frames[i].hardware);
+        } else {
+            BXI_QueueBitmapGPUFree(&bitmap->hardware);
         }
         BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
         for (int i = 0; bitmap->frames && i < bitmap->frame_count; ++i) bitmap->frames[i].hardware.loaded = 0;

@@ -281,6 +281,21 @@ TEST_F(BitmapLoadingTest, WorkerUploadsDrainTenPerFrame) {
     for (int i = 0; i < 3; ++i) BXI_ProcessBitmapResourceQueues();
     EXPECT_EQ(BXI_GetBitmapGPUFreeQueueCount(), 0);
     EXPECT_EQ(renderer_->live_textures(), 25);
+
+    // The frame removes a queue entry only after its upload: a worker that releases the bitmap
+    // in between still frees the texture.
+    BitmapRecord* uploaded = singles[0];
+    std::thread loader([&] { uploaded = BX_Graphics_LoadBitmap("single0.png", CACHE_GPU_MEMORY); });
+    loader.join();
+    BXI_ProcessBitmapResourceQueues();
+    ASSERT_TRUE(uploaded->hardware.loaded);
+    BXI_QueueBitmapUpload(uploaded);
+    std::thread late_releaser([&] { BX_Graphics_ReleaseBitmap(uploaded); });
+    late_releaser.join();
+    EXPECT_EQ(BXI_GetBitmapUploadQueueCount(), 0);
+    EXPECT_FALSE(uploaded->hardware.loaded);
+    BXI_ProcessBitmapResourceQueues();
+    EXPECT_EQ(renderer_->live_textures(), 25);
 }
 
 TEST_F(BitmapLoadingTest, UploadWithoutRendererWaitsThenDrops) {
