@@ -12,10 +12,6 @@
 #include "filesystem/data/data_manager.h"
 #include "filesystem/file_api.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace {
 
 std::vector<ReceivedScores> g_received;
@@ -97,14 +93,4 @@ LeaderboardScore MakeScore(int points, int marker) {
         score.details_length = 1;
     }
     return score;
-}
-
-int RunNativeCommand(const std::string& command) {
-#ifdef _WIN32
-    (void)command;
-    return -1;
-#else
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-#endif
 }

@@ -12,6 +12,7 @@
 #include "braxo/braxo.h"
 #include "core/engine_state.h"
 #include "filesystem/fs_test_env.h"
+#include "support/native_command.h"
 
 // One BX_EVENT_LEADERBOARD_SCORES as the program saw it.
 struct ReceivedScores {
@@ -58,5 +59,3 @@ private:
 // A score with points and, when marker is not negative, one details byte holding it.
 LeaderboardScore MakeScore(int points, int marker = -1);
 
-// A command run natively: its exit status, or -1 where it cannot be run (under Wine).
-int RunNativeCommand(const std::string& command);

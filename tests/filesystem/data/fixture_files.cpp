@@ -9,10 +9,6 @@
 #include <random>
 #include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 std::string FixtureFolder() { return BRAXO_DATA_FIXTURES; }
 
 std::string ReadBytes(const std::string& native_path) {
@@ -52,14 +48,4 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
-}
-
-int RunNativeCommand(const std::string& command) {
-#ifdef _WIN32
-    (void)command;
-    return -1;
-#else
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-#endif
 }

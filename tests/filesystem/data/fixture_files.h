@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/native_command.h"
+
 // The fixture folder, without a trailing '/'.
 std::string FixtureFolder();
 // The bytes of a fixture file; fails the current test when it cannot be read.
@@ -23,7 +25,3 @@ public:
 private:
     std::string path_;
 };
-
-// Runs a command line natively and answers its exit status; -1 where commands cannot be run
-// (the Windows build under Wine).
-int RunNativeCommand(const std::string& command);
