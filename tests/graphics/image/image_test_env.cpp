@@ -6,10 +6,8 @@
 #include <iterator>
 
 #include "filesystem/schemes.h"
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 #include "graphics/image/image_loader.h"
+#include "support/native_command.h"
 
 namespace image_test {
 
@@ -61,15 +59,7 @@ bool CanRunNative() {
 #endif
 }
 
-int RunNative(const std::string& command) {
-#ifdef _WIN32
-    (void)command;
-    return -1;
-#else
-    int status = std::system((command + " 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
+int RunNative(const std::string& command) { return RunNativeCommand(command + " 2>/dev/null"); }
 
 void ImageTest::SetUp() {
     fs_test::FileSystemTest::SetUp();
