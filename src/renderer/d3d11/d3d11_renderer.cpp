@@ -41,7 +41,6 @@ static_assert(Same(BXD3D_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM) &&
 HRESULT(WINAPI* RendImpDirect3D11::create_device)(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT,
                                                   const D3D_FEATURE_LEVEL*, UINT, UINT, ID3D11Device**,
                                                   D3D_FEATURE_LEVEL*, ID3D11DeviceContext**) = D3D11CreateDevice;
-uint32_t RendImpDirect3D11::device_flags_mask = ~0u;
 bool RendImpDirect3D11::use_factory2 = true;
 void (*RendImpDirect3D11::before_swap_chain_change)(RendImpDirect3D11*) = nullptr;
 
@@ -170,7 +169,7 @@ bool RendImpDirect3D11::CreateDevice() {
             SUCCEEDED(device->CheckFeatureSupport(D3D11_FEATURE_D3D9_OPTIONS, &options, sizeof(options)));
         answers.full_non_power_of_two = options.FullNonPow2TextureSupport != FALSE;
     }
-    device_flags = BXD3D_ComputeDeviceFlags(answers) & device_flags_mask;
+    device_flags = BXD3D_ComputeDeviceFlags(answers);
     return true;
 }
 

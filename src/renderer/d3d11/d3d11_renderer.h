@@ -176,10 +176,9 @@ public:
     bool left_fullscreen_on_deactivation = false;
     bool flip_model = false;  // the swap chain came from IDXGIFactory2
 
-    // Test seams: device creation and the flags it reports.
+    // Test seams: device creation, the swap-chain model, swap-chain changes.
     static HRESULT(WINAPI* create_device)(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT, const D3D_FEATURE_LEVEL*,
                                           UINT, UINT, ID3D11Device**, D3D_FEATURE_LEVEL*, ID3D11DeviceContext**);
-    static uint32_t device_flags_mask;  // flags cleared after the device's answer (all kept normally)
     static bool use_factory2;           // false: the discard-model swap chain
     // Called right before every ResizeBuffers and SetFullscreenState of the swap chain.
     static void (*before_swap_chain_change)(RendImpDirect3D11* renderer);

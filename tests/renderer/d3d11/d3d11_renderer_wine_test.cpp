@@ -666,3 +666,73 @@ TEST_F(D3D11RendererTest, ReinitialisationPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsFullscreen(RendImpDirect3D11* renderer) {
+    BOOL state = FALSE;
+    renderer->swap_chain->GetFullscreenState(&state, nullptr);
+    return state != FALSE;
+}
+
+int reinitialisation_requests = 0;
+BX_VideoParameters requested = {};
+bool BX_CALL RecordReinitialization(BX_VideoParameters parameters) {
+    ++reinitialisation_requests;
+    requested = parameters;
+    return true;
+}
+
+// Wine on the test display switches to fullscreen: a program that asked for it leaves it on
+// deactivation and returns on activation, with nothing bound while the swap chain changes.
+TEST_F(D3D11RendererTest, FullscreenProgramLeavesFullscreenWhileInactive) {
+    BX_Interface api = {};
+    api.BX_ReinitializeWithParameters = RecordReinitialization;
+    reinitialisation_requests = 0;
+    renderer->Shutdown();
+    video.windowed = 0;
+    video.width = 640;
+    video.height = 480;
+    {
+        ReportRecorder reports;
+        start_ok = renderer->Initialize(&api, nullptr, &video);
+    }
+    ASSERT_TRUE(start_ok);
+    EXPECT_EQ(reinitialisation_requests, 0);
+    EXPECT_TRUE(IsFullscreen(renderer));
+    EXPECT_EQ(renderer->back_buffer_width, 640);
+    EXPECT_EQ(renderer->back_buffer_height, 480);
+
+    renderer->BeginFrame(0);
+    swap_chain_changes = changes_with_bound_views = 0;
+    RendImpDirect3D11::before_swap_chain_change = CheckNothingBound;
+    renderer->SetWindowActive(false);
+    const bool inactive_fullscreen = IsFullscreen(renderer);
+    const bool left = renderer->left_fullscreen_on_deactivation;
+    renderer->BeginFrame(0);
+    renderer->SetWindowActive(true);
+    RendImpDirect3D11::before_swap_chain_change = nullptr;
+    EXPECT_FALSE(inactive_fullscreen);
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(IsFullscreen(renderer));
+    EXPECT_FALSE(renderer->left_fullscreen_on_deactivation);
+    EXPECT_NE(renderer->back_buffer_view, nullptr);
+    EXPECT_EQ(swap_chain_changes, 4);
+    EXPECT_EQ(changes_with_bound_views, 0);
+
+    // Back to a window through a mode switch; then a shutdown in fullscreen and a new start.
+    ASSERT_TRUE(renderer->SetDisplayMode(320, 240, true));
+    EXPECT_FALSE(IsFullscreen(renderer));
+    EXPECT_EQ(renderer->back_buffer_width, 320);
+    ASSERT_TRUE(renderer->SetDisplayMode(640, 480, false));
+    EXPECT_TRUE(IsFullscreen(renderer));
+    renderer->Shutdown();
+    video.windowed = 1;
+    video.width = video.height = kWindowSize;
+    Start();
+    ASSERT_TRUE(start_ok) << Joined(start_log);
+    EXPECT_FALSE(IsFullscreen(renderer));
+    EXPECT_TRUE(renderer->SetDisplayMode(kWindowSize, kWindowSize, true));
+}
+
+}  // namespace
