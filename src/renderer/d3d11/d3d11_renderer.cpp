@@ -42,7 +42,7 @@ HRESULT(WINAPI* RendImpDirect3D11::create_device)(IDXGIAdapter*, D3D_DRIVER_TYPE
                                                   const D3D_FEATURE_LEVEL*, UINT, UINT, ID3D11Device**,
                                                   D3D_FEATURE_LEVEL*, ID3D11DeviceContext**) = D3D11CreateDevice;
 bool RendImpDirect3D11::use_factory2 = true;
-void (*RendImpDirect3D11::before_swap_chain_change)(RendImpDirect3D11*) = nullptr;
+HRESULT (*RendImpDirect3D11::before_swap_chain_change)(RendImpDirect3D11*) = nullptr;
 
 namespace {
 
@@ -351,12 +351,14 @@ void RendImpDirect3D11::ReleaseBackBufferViews() {
 }
 
 HRESULT RendImpDirect3D11::ResizeSwapChain(UINT width, UINT height) {
-    if (before_swap_chain_change) before_swap_chain_change(this);
+    const HRESULT injected = before_swap_chain_change ? before_swap_chain_change(this) : S_OK;
+    if (FAILED(injected)) return injected;
     return swap_chain->ResizeBuffers(2, width, height, kBackBufferFormat, kSwapChainFlags);
 }
 
 HRESULT RendImpDirect3D11::SetFullscreenState(bool fullscreen) {
-    if (before_swap_chain_change) before_swap_chain_change(this);
+    const HRESULT injected = before_swap_chain_change ? before_swap_chain_change(this) : S_OK;
+    if (FAILED(injected)) return injected;
     return swap_chain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
 }
 

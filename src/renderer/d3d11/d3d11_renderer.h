@@ -180,8 +180,9 @@ public:
     static HRESULT(WINAPI* create_device)(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT, const D3D_FEATURE_LEVEL*,
                                           UINT, UINT, ID3D11Device**, D3D_FEATURE_LEVEL*, ID3D11DeviceContext**);
     static bool use_factory2;           // false: the discard-model swap chain
-    // Called right before every ResizeBuffers and SetFullscreenState of the swap chain.
-    static void (*before_swap_chain_change)(RendImpDirect3D11* renderer);
+    // Called right before every ResizeBuffers and SetFullscreenState of the swap chain; a
+    // failure it answers is taken as the call's result and the call is not made.
+    static HRESULT (*before_swap_chain_change)(RendImpDirect3D11* renderer);
 
 private:
     bool CreateDevice();

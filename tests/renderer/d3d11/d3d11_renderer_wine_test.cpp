@@ -560,7 +560,7 @@ TEST_F(D3D11RendererTest, DisplayModesAreListedOnceEach) {
 // DXGI refuses to resize buffers or change the fullscreen state while views of the back buffer
 // are bound (Wine does not check): count the changes made with views still bound.
 int swap_chain_changes = 0, changes_with_bound_views = 0;
-void CheckNothingBound(RendImpDirect3D11* renderer) {
+HRESULT CheckNothingBound(RendImpDirect3D11* renderer) {
     ++swap_chain_changes;
     ID3D11RenderTargetView* views[4] = {};
     ID3D11DepthStencilView* depth = nullptr;
@@ -573,6 +573,14 @@ void CheckNothingBound(RendImpDirect3D11* renderer) {
             view->Release();
         }
     if (bound) ++changes_with_bound_views;
+    return S_OK;
+}
+
+// Refuses every swap-chain change after the first `allowed` ones.
+int allowed_changes = 0;
+HRESULT RefuseChanges(RendImpDirect3D11*) {
+    ++swap_chain_changes;
+    return swap_chain_changes > allowed_changes ? DXGI_ERROR_NOT_CURRENTLY_AVAILABLE : S_OK;
 }
 
 TEST_F(D3D11RendererTest, WindowedModeSwitchWithTheBackBufferBound) {
@@ -720,6 +728,16 @@ TEST_F(D3D11RendererTest, FullscreenProgramLeavesFullscreenWhileInactive) {
     EXPECT_EQ(swap_chain_changes, 4);
     EXPECT_EQ(changes_with_bound_views, 0);
 
+    // A refused switch keeps the state and the flag, and the back buffer stays drawable.
+    swap_chain_changes = allowed_changes = 0;
+    RendImpDirect3D11::before_swap_chain_change = RefuseChanges;
+    renderer->SetWindowActive(false);
+    RendImpDirect3D11::before_swap_chain_change = nullptr;
+    EXPECT_TRUE(IsFullscreen(renderer));
+    EXPECT_FALSE(renderer->left_fullscreen_on_deactivation);
+    EXPECT_NE(renderer->back_buffer_view, nullptr);
+    EXPECT_EQ(renderer->bound_color_views[0], renderer->back_buffer_view);
+
     // Back to a window through a mode switch; then a shutdown in fullscreen and a new start.
     ASSERT_TRUE(renderer->SetDisplayMode(320, 240, true));
     EXPECT_FALSE(IsFullscreen(renderer));
@@ -727,6 +745,40 @@ TEST_F(D3D11RendererTest, FullscreenProgramLeavesFullscreenWhileInactive) {
     ASSERT_TRUE(renderer->SetDisplayMode(640, 480, false));
     EXPECT_TRUE(IsFullscreen(renderer));
     renderer->Shutdown();
+    video.windowed = 1;
+    video.width = video.height = kWindowSize;
+    Start();
+    ASSERT_TRUE(start_ok) << Joined(start_log);
+    EXPECT_FALSE(IsFullscreen(renderer));
+    EXPECT_TRUE(renderer->SetDisplayMode(kWindowSize, kWindowSize, true));
+}
+
+// A fullscreen start the swap chain cannot give goes on windowed: the host is asked to start
+// again with the same parameters in a window.
+TEST_F(D3D11RendererTest, FailedFullscreenStartAsksForAWindow) {
+    BX_Interface api = {};
+    api.BX_ReinitializeWithParameters = RecordReinitialization;
+    reinitialisation_requests = 0;
+    renderer->Shutdown();
+    video.windowed = 0;
+    video.width = 640;
+    video.height = 480;
+    video.frame_time = 75;
+    swap_chain_changes = allowed_changes = 0;
+    RendImpDirect3D11::before_swap_chain_change = RefuseChanges;
+    {
+        ReportRecorder reports;
+        start_ok = renderer->Initialize(&api, nullptr, &video);
+    }
+    RendImpDirect3D11::before_swap_chain_change = nullptr;
+    ASSERT_TRUE(start_ok);
+    EXPECT_EQ(reinitialisation_requests, 1);
+    EXPECT_EQ(requested.windowed, 1);
+    EXPECT_EQ(requested.width, 640);
+    EXPECT_EQ(requested.height, 480);
+    EXPECT_EQ(requested.frame_time, 75);
+    renderer->Shutdown();
+    video = BX_VideoParameters{};
     video.windowed = 1;
     video.width = video.height = kWindowSize;
     Start();
