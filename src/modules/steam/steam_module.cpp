@@ -16,7 +16,9 @@
 #include "steam_achievements.h"
 #include "steam_api.h"
 #include "steam_host.h"
+#include "steam_leaderboards.h"
 #include "steam_manager.h"
+#include "steam_workshop.h"
 
 BX_Interface* g_bx = nullptr;
 
@@ -60,8 +62,10 @@ public:
         BXReportHandlers handlers = {ReportPrint, ReportPrintDebug, ReportPopup, nullptr};
         BXI_SetReportHandlers(&handlers);
         if (!SteamManager::Initialize()) return false;
+        leaderboards_ = Make<SteamLeaderboardsImplementation>();
         cloud_ = Make<CloudImplementationSteam>();
         achievements_ = Make<AchievementImplementationSteam>();
+        ugc_ = Make<UGCImplementationSteam>();
         return true;
     }
 
@@ -101,10 +105,10 @@ public:
     }
 
 private:
-    BaseImplementation* leaderboards_ = nullptr;
+    SteamLeaderboardsImplementation* leaderboards_ = nullptr;
     CloudImplementationSteam* cloud_ = nullptr;
     AchievementImplementationSteam* achievements_ = nullptr;
-    BaseImplementation* ugc_ = nullptr;
+    UGCImplementationSteam* ugc_ = nullptr;
 };
 
 }  // namespace
