@@ -4,12 +4,15 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "base/threading/threads.h"
 #include "core/api/interface_tables.h"
 #include "core/input/events.h"
 #include "filesystem/fs_test_env.h"
 
 std::atomic<uint32_t> SteamModuleTest::fake_ms{0};
+std::atomic<int> SteamModuleTest::worker_clock_reads{0};
 
 namespace {
 
@@ -25,7 +28,12 @@ int BX_CALL RecordLogin(BX_Event event) {
     return 0;
 }
 
-uint32_t BX_CALL FakeMilliseconds() { return SteamModuleTest::fake_ms.load(); }
+std::thread::id g_test_thread;
+
+uint32_t BX_CALL FakeMilliseconds() {
+    if (std::this_thread::get_id() != g_test_thread) ++SteamModuleTest::worker_clock_reads;
+    return SteamModuleTest::fake_ms.load();
+}
 
 const char* BX_CALL RecordingCallFunction(const char* command, const char* argument) {
     if (command && std::strcmp(command, "OpenURL") == 0) {
@@ -55,10 +63,15 @@ std::vector<std::string>& SteamModuleTest::OpenedUrls() {
 
 void SteamModuleTest::SetUp() {
     ExtensionHostTest::SetUp();
+    // The engine threads the module starts register under this lock; it stays for the process,
+    // as a thread's last steps after the module let go of it still take it.
+    BXI_CreateThreadRegistryLock();
     State().host_program.event = RecordLogin;
     g_logins.clear();
     OpenedUrls().clear();
     fake_ms = 1000;
+    worker_clock_reads = 0;
+    g_test_thread = std::this_thread::get_id();
     BX_Interface* bx = BXI_GetInterface();
     bx->BX_GetMilliseconds = FakeMilliseconds;
     g_host_call_function = bx->BX_CallFunction;
@@ -68,6 +81,18 @@ void SteamModuleTest::SetUp() {
 }
 
 void SteamModuleTest::TearDown() {
+    // The engine threads the module started end with its shutdown; their last steps in the
+    // engine's thread registry are waited for here, as the program's shutdown does.
+    BXI_ShutdownExtensionModules();
+    auto updater_listed = [] {
+        for (const ThreadListing& thread : BXI_ListRegisteredThreads())
+            if (thread.name.text && std::strcmp(thread.name.text, "SteamStats_Updater") == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && (BXI_GetLiveThreadCount() > 0 || updater_listed()); ++i)
+        BXI_GetInterface()->threading->BX_Threading_Sleep(5);
+    EXPECT_EQ(0, BXI_GetLiveThreadCount());
+    EXPECT_FALSE(updater_listed());
     ExtensionHostTest::TearDown();
     // A session ends with the module's shutdown; one a test left open (no module) ends here.
     SteamAPI_Shutdown();

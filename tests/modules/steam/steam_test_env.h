@@ -42,6 +42,8 @@ public:
     // The URLs the module asked the host to open.
     static std::vector<std::string>& OpenedUrls();
     static std::atomic<uint32_t> fake_ms;
+    // Reads of the clock from threads other than the test's own (the updater's).
+    static std::atomic<int> worker_clock_reads;
 
 protected:
     // Moves the host's clock on in 1 s steps (10 ms apart) until the updater stored the

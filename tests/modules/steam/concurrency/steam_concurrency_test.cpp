@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/threading/threads.h"
 #include "core/api/interface_tables.h"
 #include "filesystem/fs_test_env.h"
 #include "steam_test_env.h"
@@ -31,12 +30,6 @@ public:
 private:
     SteamCallResult<OneShot, LeaderboardFindResult_t> result_;
 };
-
-bool UpdaterRuns() {
-    for (const ThreadListing& thread : BXI_ListRegisteredThreads())
-        if (thread.name.text && std::string(thread.name.text) == "SteamStats_Updater") return true;
-    return false;
-}
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -75,8 +68,8 @@ TEST_F(SteamModuleTest, CallResultsRegisteredFromWorkersArriveOnceEach) {
 
 TEST_F(SteamModuleTest, UpdaterStoresEveryTwentySecondsAndOnceAfterTheShutdownSignal) {
     StartHost();
-    for (int i = 0; i < 200 && !UpdaterRuns(); ++i) Sleep(5);
-    ASSERT_TRUE(UpdaterRuns());
+    for (int i = 0; i < 400 && worker_clock_reads == 0; ++i) Sleep(5);
+    ASSERT_NE(0, worker_clock_reads.load());
     BX_AchievementsInterface* achievements = BXI_GetInterface()->achievements;
 
     // The main thread keeps using user statistics while the updater stores.
@@ -96,16 +89,19 @@ TEST_F(SteamModuleTest, UpdaterStoresEveryTwentySecondsAndOnceAfterTheShutdownSi
     BXI_GetInterface()->BX_SignalShutdown();
     for (int i = 0; i < 300 && CallsWith("ISteamUserStats::StoreStats").size() < 3; ++i) Sleep(10);
     EXPECT_EQ(3u, CallsWith("ISteamUserStats::StoreStats").size());
-    for (int i = 0; i < 200 && UpdaterRuns(); ++i) Sleep(5);
-    EXPECT_FALSE(UpdaterRuns());
+    // It reads the clock no more, and the module's shutdown finds it ended.
+    Sleep(100);
+    int reads = worker_clock_reads;
+    Sleep(900);
+    EXPECT_EQ(reads, worker_clock_reads.load());
     BXI_ShutdownExtensionModules();
     EXPECT_EQ(3u, CallsWith("ISteamUserStats::StoreStats").size());
 }
 
 TEST_F(SteamModuleTest, ModuleShutdownWaitsForTheUpdater) {
     StartHost();
-    for (int i = 0; i < 200 && !UpdaterRuns(); ++i) Sleep(5);
-    ASSERT_TRUE(UpdaterRuns());
+    for (int i = 0; i < 400 && worker_clock_reads == 0; ++i) Sleep(5);
+    ASSERT_NE(0, worker_clock_reads.load());
     auto started = std::chrono::steady_clock::now();
     BXI_ShutdownExtensionModules();
     auto waited = std::chrono::steady_clock::now() - started;
