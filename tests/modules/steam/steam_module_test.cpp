@@ -161,8 +161,12 @@ TEST_F(SteamModuleTest, CommandsAnswerAndCallSteam) {
         ClearCallLog();
         OpenedUrls().clear();
         EXPECT_EQ(c.answer, Answer(c.command, c.argument));
-        if (!c.call.empty()) EXPECT_EQ(1u, CallsWith(c.call).size());
-        if (!c.absent.empty()) EXPECT_TRUE(CallsWith(c.absent).empty());
+        if (!c.call.empty()) {
+            EXPECT_EQ(1u, CallsWith(c.call).size());
+        }
+        if (!c.absent.empty()) {
+            EXPECT_TRUE(CallsWith(c.absent).empty());
+        }
         if (c.url.empty()) {
             EXPECT_TRUE(OpenedUrls().empty());
         } else {
@@ -286,8 +290,12 @@ TEST_F(SteamModuleTest, StatisticsCallbacksAreLoggedForThisGameOnly) {
         size_t stores = CallsWith("ISteamUserStats::StoreStats").size();
         ASSERT_EQ(stores + 1, AdvanceClockUntilStored());
         RunFrame();
-        if (c.expected) EXPECT_EQ(1, CountPrints(BX_LOG_WARNING, c.expected));
-        if (c.unexpected) EXPECT_EQ(0, CountPrints(BX_LOG_WARNING, c.unexpected));
+        if (c.expected) {
+            EXPECT_EQ(1, CountPrints(BX_LOG_WARNING, c.expected));
+        }
+        if (c.unexpected) {
+            EXPECT_EQ(0, CountPrints(BX_LOG_WARNING, c.unexpected));
+        }
         if (!c.expected) {
             EXPECT_EQ(0, CountPrints(BX_LOG_WARNING, "StoreStats"));
             EXPECT_EQ(0, CountPrints(BX_LOG_WARNING, "StatsStored"));
