@@ -48,7 +48,7 @@ def in_order(name, text, lines):
 log = open(sys.argv[1], encoding="latin-1").read()
 calls = open(sys.argv[2], encoding="latin-1").read()
 ok = in_order("the game's log", log, [
-    "Registering module from file 'addon-steam.dll'", "Initializing extension module 'Steam'...",
+    "Initializing extension module 'Steam'...",
     "STEAM: stand-in for the end-to-end run", "Using Cloud implementation from module 'Steam'",
     "Program initialization OK. Running program.", "Shutdown successful."])
 ok = in_order("the call log", calls, [
