@@ -55,9 +55,14 @@ ok = in_order("the call log", calls, [
     "# steam_api stand-in", "SteamAPI_IsSteamRunning -> 1", "SteamAPI_Init -> 1",
     "ISteamClient::SetWarningMessageHook hook", "ISteamUserStats::RequestCurrentStats",
     "SteamAPI_RunCallbacks", "ISteamUserStats::StoreStats", "SteamAPI_Shutdown"]) and ok
-for absent in ["Unable to load module", "Failed to initialize extension 'Steam'", "[ERROR]"]:
+for absent in ["Unable to load module", "Failed to initialize extension 'Steam'"]:
     if absent in log:
         print("found in the game's log:", absent); ok = False
+# The sample names no Steam app id, so the workshop service says it does not start; any other
+# error fails the run.
+for line in log.splitlines():
+    if "[ERROR]" in line and "Not able to read Steam app id from product values." not in line:
+        print("error in the game's log:", line); ok = False
 sys.exit(0 if ok else 1)
 PY
 echo "steam end to end: OK"
