@@ -9,6 +9,7 @@
 #include "filesystem/data/data_manager.h"
 #include "modules/steam/steam_host.h"
 #include "modules/steam/steam_leaderboards_names.h"
+#include "modules/steam/steam_manager.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ void SteamLeaderboardsImplementation::ForgetPending(ScoreSubmit* submit) {
 }
 
 void SteamLeaderboardsImplementation::SubmitScore(int, LeaderboardScore score, const char* category) {
-    if (stopping_.load() || !category || CountScoreClients(LEADERBOARD_FILTER_GLOBAL) == 0) return;
+    if (!SteamManager::initialised || stopping_.load() || !category || CountScoreClients(LEADERBOARD_FILTER_GLOBAL) == 0) return;
     SteamScoreClient* client = FindScoreClient(category, LEADERBOARD_FILTER_GLOBAL);
     if (!client) return;
     ScoreSubmit* submit = new ScoreSubmit(score, client);

@@ -19,7 +19,8 @@ TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownSt
     auto leaderboards = std::make_unique<SteamLeaderboardsImplementation>();
     ASSERT_TRUE(leaderboards->Initialize());
     // Requests go out while the initialisation thread is still adding the clients: the ones
-    // made before their category appeared are refused, the others answered.
+    // made before their category appeared are refused, the others answered (with an error
+    // while Steam has not yet found the leaderboard).
     int accepted = 0;
     const char* categories[] = {"coins", "laps", "gems"};
     for (int i = 0; i < 60; ++i) {
@@ -36,7 +37,14 @@ TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownSt
     {
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(events.size(), static_cast<size_t>(accepted));
-        for (const SteamRecordedEvent& e : events) EXPECT_EQ(e.success, e.category != "gems") << e.category;
+        int scores = 0;
+        for (const SteamRecordedEvent& e : events) {
+            // A request made before Steam answered about its leaderboard hears that there is none.
+            if (e.category == "gems" || !e.success) EXPECT_EQ(e.error, "Leaderboard not found.") << e.category;
+            if (e.category == "gems") EXPECT_EQ(e.success, 0);
+            scores += e.success;
+        }
+        EXPECT_GT(scores, 0);
     }
 
     // A second round left in flight.
@@ -46,8 +54,10 @@ TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownSt
     }
     Pump(5);
     leaderboards->Shutdown();
-    EXPECT_EQ(threads_running.load(), 0);
+    // The module's part of each thread is over; the host's wrapper around it ends just after.
+    EXPECT_TRUE(ThreadsEndSoon());
     leaderboards.reset();
+    Pump(1);  // what was posted before Shutdown
     const size_t after = EventCount();
     Pump(50);
     EXPECT_EQ(EventCount(), after) << "nothing is posted after Shutdown";

@@ -16,9 +16,12 @@
 #include "filesystem/fs_test_env.h"
 #include "modules/steam/steam_api.h"
 #include "modules/steam/steam_host.h"
+#include "modules/steam/steam_manager.h"
 
-// The module's root table; in the module library the entry point sets it.
+// The module's root table and Steam state; in the module library its entry point and Steam
+// start-up set them.
 BX_Interface* g_bx = nullptr;
+bool SteamManager::initialised = false;
 
 BX_Interface SteamServicesTest::bx;
 std::set<std::string> SteamServicesTest::features;
@@ -109,12 +112,14 @@ void SteamServicesTest::TearDown() {
 bool SteamServicesTest::StartSteam(const std::string& scenario) {
     std::ofstream(steam_root_ + "/scenario.txt") << scenario;
     steam_started_ = SteamAPI_Init();
+    SteamManager::initialised = steam_started_;
     return steam_started_;
 }
 
 void SteamServicesTest::StopSteam() {
     if (steam_started_) SteamAPI_Shutdown();
     steam_started_ = false;
+    SteamManager::initialised = false;
 }
 
 void SteamServicesTest::PutCategories(const std::vector<std::string>& nodes) {
@@ -172,6 +177,11 @@ bool SteamServicesTest::Debugged(const std::string& line) const {
 size_t SteamServicesTest::EventCount() {
     std::lock_guard<std::mutex> lock(mutex);
     return events.size();
+}
+
+bool SteamServicesTest::ThreadsEndSoon() {
+    for (int i = 0; i < 200 && threads_running.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threads_running.load() == 0;
 }
 
 int BX_CALL SteamServicesTest::RecordEvent(BX_Event event) {

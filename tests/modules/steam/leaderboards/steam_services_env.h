@@ -51,6 +51,9 @@ protected:
     bool Popped(const std::string& line) const;
     bool Debugged(const std::string& line) const;
     size_t EventCount();
+    // True when every thread started through the root table has returned within 200 ms: the
+    // threads' own work is over, only the starter's bookkeeping after it may still run.
+    static bool ThreadsEndSoon();
 
     static BX_Interface bx;
     static std::set<std::string> features;
