@@ -1,0 +1,131 @@
+#include "steam_test_env.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/api/interface_tables.h"
+#include "core/input/events.h"
+#include "filesystem/fs_test_env.h"
+
+std::atomic<uint32_t> SteamModuleTest::fake_ms{0};
+
+namespace {
+
+std::vector<SteamModuleTest::LoginEvent> g_logins;
+const char* (BX_CALL* g_host_call_function)(const char*, const char*) = nullptr;
+
+int BX_CALL RecordLogin(BX_Event event) {
+    if (event.type == BX_EVENT_LOGIN) {
+        const BX_EventLogin& p = event.payload.login;
+        g_logins.push_back({p.success, p.player_id ? p.player_id : "", p.error ? p.error : "", p.player_id != nullptr,
+                            p.error != nullptr});
+    }
+    return 0;
+}
+
+uint32_t BX_CALL FakeMilliseconds() { return SteamModuleTest::fake_ms.load(); }
+
+const char* BX_CALL RecordingCallFunction(const char* command, const char* argument) {
+    if (command && std::strcmp(command, "OpenURL") == 0) {
+        SteamModuleTest::OpenedUrls().push_back(argument ? argument : "<null>");
+        return "OK";
+    }
+    return g_host_call_function(command, argument);
+}
+
+void SetRoot(const std::string& root) {
+#if defined(_WIN32)
+    _putenv_s("BRAXO_STEAM_STANDIN_ROOT", root.c_str());
+#else
+    if (root.empty())
+        unsetenv("BRAXO_STEAM_STANDIN_ROOT");
+    else
+        setenv("BRAXO_STEAM_STANDIN_ROOT", root.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
+std::vector<std::string>& SteamModuleTest::OpenedUrls() {
+    static std::vector<std::string> urls;
+    return urls;
+}
+
+void SteamModuleTest::SetUp() {
+    ExtensionHostTest::SetUp();
+    State().host_program.event = RecordLogin;
+    g_logins.clear();
+    OpenedUrls().clear();
+    fake_ms = 1000;
+    BX_Interface* bx = BXI_GetInterface();
+    bx->BX_GetMilliseconds = FakeMilliseconds;
+    g_host_call_function = bx->BX_CallFunction;
+    bx->BX_CallFunction = RecordingCallFunction;
+    standin_root_ = fs_test::MakeTemporaryFolder();
+    SetRoot(standin_root_);
+}
+
+void SteamModuleTest::TearDown() {
+    ExtensionHostTest::TearDown();
+    // A session ends with the module's shutdown; one a test left open (no module) ends here.
+    SteamAPI_Shutdown();
+    SetRoot("");
+    fs_test::RemoveTree(standin_root_);
+}
+
+void SteamModuleTest::StartHost(const std::vector<std::string>& scenario, const char* features) {
+    std::string text;
+    for (const std::string& line : scenario) text += line + "\n";
+    fs_test::WriteNativeFile(standin_root_ + "/scenario.txt", text);
+    SetFeatures(features);
+    BXI_InitializeExtensionModules();
+}
+
+float SteamModuleTest::RunFrame(float seconds) {
+    BXI_RunExtensionModuleFrame(&seconds);
+    return seconds;
+}
+
+std::vector<std::string> SteamModuleTest::CallLog() const {
+    std::vector<std::string> lines;
+    std::istringstream in(fs_test::ReadNativeFile(standin_root_ + "/calls.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> SteamModuleTest::CallsWith(const std::string& fragment) const {
+    std::vector<std::string> found;
+    for (const std::string& line : CallLog())
+        if (line.find(fragment) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+void SteamModuleTest::ClearCallLog() const { fs_test::WriteNativeFile(standin_root_ + "/calls.log", ""); }
+
+int SteamModuleTest::CountPrints(int level, const std::string& fragment) const {
+    int count = 0;
+    for (const ReportRecorder::Entry& entry : recorder_.Entries())
+        if (entry.kind != ReportRecorder::kPopup && entry.level == level && entry.text.find(fragment) != std::string::npos)
+            ++count;
+    return count;
+}
+
+std::vector<SteamModuleTest::LoginEvent> SteamModuleTest::TakeLogins() {
+    BXI_DispatchPendingEvents();
+    std::vector<LoginEvent> logins;
+    logins.swap(g_logins);
+    return logins;
+}
+
+size_t SteamModuleTest::AdvanceClockUntilStored() {
+    const size_t before = CallsWith("ISteamUserStats::StoreStats").size();
+    for (int i = 0; i < 1000; ++i) {
+        fake_ms += 1000;
+        BXI_GetInterface()->threading->BX_Threading_Sleep(10);
+        size_t now = CallsWith("ISteamUserStats::StoreStats").size();
+        if (now != before) return now;
+    }
+    return before;
+}
