@@ -1,6 +1,7 @@
 // The Steam leaderboards service against the steam_api stand-in: leaderboards found per category,
 // download ranges and the delivered scores, persona names, upload retries, and every request that
 // was accepted ending in exactly one event.
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -189,6 +190,18 @@ TEST_F(SteamLeaderboardsTest, PersonaNamesAreShownAsSingleBytes) {
     EXPECT_STREQ(got[0].scores[2].player_name, "") << "a name of 256 bytes or more is not shown";
     EXPECT_STREQ(got[0].scores[3].player_name, "abc ");
     EXPECT_STREQ(got[0].scores[4].player_name, "Eve") << "the name is waited for";
+}
+
+TEST_F(SteamLeaderboardsTest, ANameThatNeverArrivesIsWaitedForOnlySoLong) {
+    Start("entry coins 1 30\npersona 1 Late\npersona_pending 1 1000000000\n", {"id=\"coins\""});
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(leaderboards->RequestScores(1, 1, 0, "coins"));
+    PumpUntil([&] { return EventCount() >= 1; }, 3 * BX_STEAM_PERSONA_WAIT_MILLISECONDS);
+    const std::vector<SteamRecordedEvent> got = WaitForEvents(1);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].count, 1);
+    EXPECT_STREQ(got[0].scores[0].player_name, "") << "a name Steam never confirmed is not shown";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(BX_STEAM_PERSONA_WAIT_MILLISECONDS));
 }
 
 TEST(SteamDisplayName, ConvertsWithinTheNameOnly) {
