@@ -13,9 +13,10 @@ using SteamLeaderboardsThreads = SteamServicesTest;
 TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownStopsAll) {
     features.insert("LEADERBOARDS");
     PutCategories({"id=\"coins\"", "id=\"laps\" sort=\"ASCENDING\"", "id=\"gems\""});
-    ASSERT_TRUE(StartSteam("leaderboard gems missing\nentry coins 1 10\nentry coins 2 20\nentry laps 3 5\n"
-                           "persona_pending 1 2\npersona 1 One\npersona 2 Two\npersona 3 Three\n"
-                           "upload_failures laps 2\n"));
+    ASSERT_TRUE(
+        StartSteam("leaderboard gems missing\nentry coins 1 10\nentry coins 2 20\nentry laps 3 5\n"
+                   "persona_pending 1 2\npersona 1 One\npersona 2 Two\npersona 3 Three\n"
+                   "upload_failures laps 2\n"));
     auto leaderboards = std::make_unique<SteamLeaderboardsImplementation>();
     ASSERT_TRUE(leaderboards->Initialize());
     // Requests go out while the initialisation thread is still adding the clients: the ones

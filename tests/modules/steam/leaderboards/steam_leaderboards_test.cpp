@@ -1,12 +1,13 @@
 // The Steam leaderboards service against the steam_api stand-in: leaderboards found per category,
 // download ranges and the delivered scores, persona names, upload retries, and every request that
 // was accepted ending in exactly one event.
+#include "modules/steam/steam_leaderboards.h"
+
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <sstream>
 
-#include "modules/steam/steam_leaderboards.h"
 #include "modules/steam/steam_leaderboards_names.h"
 #include "steam_services_env.h"
 #include "steam_standin.h"
@@ -86,9 +87,9 @@ TEST_F(SteamLeaderboardsTest, EachCategoryIsFoundOnceWithItsSortAndDisplay) {
     EXPECT_STREQ(leaderboards->GetPlayerId(3), std::to_string(static_cast<int32_t>(low)).c_str());
     EXPECT_EQ(leaderboards->GetLoginState(0), 2);
     EXPECT_EQ(leaderboards->ReservedNumber(), 30);
-    EXPECT_EQ(thread_names, (std::vector<std::string>{"Steam_Leaderboards_Initialize/0",
-                                                      "Steam_Leaderboards_RequestScore/0",
-                                                      "Steam_Leaderboards_SubmitScore/0"}));
+    EXPECT_EQ(thread_names,
+              (std::vector<std::string>{"Steam_Leaderboards_Initialize/0", "Steam_Leaderboards_RequestScore/0",
+                                        "Steam_Leaderboards_SubmitScore/0"}));
 }
 
 TEST_F(SteamLeaderboardsTest, WithoutCategoriesEveryRequestIsRefused) {
@@ -113,9 +114,15 @@ TEST_F(SteamLeaderboardsTest, RequestsDownloadTheirRanges) {
         bool around;
         const char* download;  // request, start, end
     } cases[] = {
-        {0, 10, 0, false, "0 1 10"}, {5, 3, 0, false, "0 5 7"},  {4, 0, 0, false, "0 4 4"},
-        {0, 10, 0, true, "1 -5 4"},  {0, 1, 0, true, "1 0 0"},   {0, 7, 0, true, "1 -3 3"},
-        {1, 10, 1, false, "2 1 10"}, {1, 10, 2, false, "2 1 10"}, {2147483000, 1000, 0, false, "0 2147483000 2147483647"},
+        {0, 10, 0, false, "0 1 10"},
+        {5, 3, 0, false, "0 5 7"},
+        {4, 0, 0, false, "0 4 4"},
+        {0, 10, 0, true, "1 -5 4"},
+        {0, 1, 0, true, "1 0 0"},
+        {0, 7, 0, true, "1 -3 3"},
+        {1, 10, 1, false, "2 1 10"},
+        {1, 10, 2, false, "2 1 10"},
+        {2147483000, 1000, 0, false, "0 2147483000 2147483647"},
     };
     for (const Case& c : cases) {
         if (c.around)
@@ -132,9 +139,10 @@ TEST_F(SteamLeaderboardsTest, RequestsDownloadTheirRanges) {
 }
 
 TEST_F(SteamLeaderboardsTest, DownloadedEntriesBecomeScores) {
-    Start("entry coins 1001 500 7 8\nentry coins 1002 -5\nentry coins 1003 40\nfriend 1002\nfriend 1003\n"
-          "persona 1001 Alice\npersona 1002 Bob\npersona 1003 Carol\n",
-          {"id=\"coins\""});
+    Start(
+        "entry coins 1001 500 7 8\nentry coins 1002 -5\nentry coins 1003 40\nfriend 1002\nfriend 1003\n"
+        "persona 1001 Alice\npersona 1002 Bob\npersona 1003 Carol\n",
+        {"id=\"coins\""});
     ASSERT_TRUE(leaderboards->RequestScores(1, 10, LEADERBOARD_FILTER_GLOBAL, "coins"));
     std::vector<SteamRecordedEvent> got = WaitForEvents(1);
     ASSERT_EQ(got.size(), 1u);
@@ -177,10 +185,11 @@ TEST_F(SteamLeaderboardsTest, DownloadedEntriesBecomeScores) {
 
 TEST_F(SteamLeaderboardsTest, PersonaNamesAreShownAsSingleBytes) {
     const std::string long_name(300, 'x');
-    Start("entry coins 1 30\nentry coins 2 20\nentry coins 3 10\nentry coins 4 5\nentry coins 5 1\n"
-          "persona_hex 1 4ac3b6c3a9\npersona_null 2\npersona 3 " + long_name +
-              "\npersona_hex 4 616263e2\npersona 5 Eve\npersona_pending 5 3\n",
-          {"id=\"coins\""});
+    Start(
+        "entry coins 1 30\nentry coins 2 20\nentry coins 3 10\nentry coins 4 5\nentry coins 5 1\n"
+        "persona_hex 1 4ac3b6c3a9\npersona_null 2\npersona 3 " +
+            long_name + "\npersona_hex 4 616263e2\npersona 5 Eve\npersona_pending 5 3\n",
+        {"id=\"coins\""});
     ASSERT_TRUE(leaderboards->RequestScores(1, 5, 0, "coins"));
     std::vector<SteamRecordedEvent> got = WaitForEvents(1);
     ASSERT_EQ(got.size(), 1u);
@@ -201,7 +210,8 @@ TEST_F(SteamLeaderboardsTest, ANameThatNeverArrivesIsWaitedForOnlySoLong) {
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].count, 1);
     EXPECT_STREQ(got[0].scores[0].player_name, "") << "a name Steam never confirmed is not shown";
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(BX_STEAM_PERSONA_WAIT_MILLISECONDS));
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(BX_STEAM_PERSONA_WAIT_MILLISECONDS));
 }
 
 TEST(SteamDisplayName, ConvertsWithinTheNameOnly) {
@@ -211,10 +221,15 @@ TEST(SteamDisplayName, ConvertsWithinTheNameOnly) {
     } cases[] = {
         {"Plain", "Plain"},
         {"\xc3\xa4\xc3\xb6", "  "},
-        {"a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c", "a b c"},
+        {"a\xe2\x82\xac"
+         "b\xf0\x9f\x98\x80"
+         "c",
+         "a b c"},
         {"end\xf0", "end "},
         {"end\xe2\x82", "end "},
-        {"\xc3" "A", " A"},  // a sequence cut short keeps the byte that cut it
+        {"\xc3"
+         "A",
+         " A"},  // a sequence cut short keeps the byte that cut it
         {"\x80\xff", "\x80\xff"},
         {std::string(255, 'n'), nullptr},
         {std::string(256, 'n'), ""},
@@ -274,12 +289,14 @@ TEST_F(SteamLeaderboardsTest, AnUploadIOFailureIsLoggedOnceItIsGivenUp) {
     // Nine failures are retried; the tenth arrives with its IO-failure flag. The flag is set
     // once the thread waits before the tenth upload (after 1 + ... + 8 seconds of waits), so
     // the ninth answer has been handled.
-    ASSERT_TRUE(PumpUntil([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        int waited = 0;
-        for (const auto& sleep : long_sleeps) waited += sleep.second;
-        return waited > 36000;
-    }, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            int waited = 0;
+            for (const auto& sleep : long_sleeps) waited += sleep.second;
+            return waited > 36000;
+        },
+        20000));
     ASSERT_EQ(Calls("ISteamUserStats::UploadLeaderboardScore").size(), 9u);
     SteamStandIn_Control("io_failure_next 1");
     ASSERT_TRUE(PumpUntil([&] { return Printed("OnUploadScore: Score not send, IO failure detected."); }, 20000));
@@ -312,9 +329,10 @@ TEST_F(SteamLeaderboardsTest, EveryAcceptedRequestEndsInOneEvent) {
 
 TEST_F(SteamLeaderboardsTest, ShutdownWithWorkInFlightEndsEveryThreadAndFreesEverything) {
     // Names that never arrive keep the results threads waiting; uploads keep failing.
-    Start("entry coins 1 10\nentry coins 2 20\npersona_pending 1 1000000\npersona_pending 2 1000000\n"
-          "upload_failures coins 100\n",
-          {"id=\"coins\""});
+    Start(
+        "entry coins 1 10\nentry coins 2 20\npersona_pending 1 1000000\npersona_pending 2 1000000\n"
+        "upload_failures coins 100\n",
+        {"id=\"coins\""});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(leaderboards->RequestScores(1, 2, 0, "coins"));
     leaderboards->SubmitScore(0, LeaderboardScore{}, "coins");
     ASSERT_TRUE(PumpUntil([&] {

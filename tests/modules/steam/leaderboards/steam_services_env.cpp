@@ -11,9 +11,9 @@
 #include "core/api/interface_tables.h"
 #include "core/input/events.h"
 #include "core/input/input_hooks.h"
+#include "filesystem/fs_test_env.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
-#include "filesystem/fs_test_env.h"
 #include "modules/steam/steam_api.h"
 #include "modules/steam/steam_host.h"
 #include "modules/steam/steam_manager.h"
@@ -100,7 +100,8 @@ void SteamServicesTest::SetUp() {
 void SteamServicesTest::TearDown() {
     StopSteam();
     // Every thread a test started has ended before the next test's state is set up.
-    for (int i = 0; i < 2000 && threads_running.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && threads_running.load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(threads_running.load(), 0) << "a service thread outlived its test";
     unsetenv("BRAXO_STEAM_STANDIN_ROOT");
     g_bx = nullptr;
@@ -180,7 +181,8 @@ size_t SteamServicesTest::EventCount() {
 }
 
 bool SteamServicesTest::ThreadsEndSoon() {
-    for (int i = 0; i < 200 && threads_running.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 200 && threads_running.load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return threads_running.load() == 0;
 }
 
@@ -265,8 +267,8 @@ int BX_CALL SteamServicesTest::CreateThread(const char* name, BX_ThreadFunction 
         thread_names.push_back(std::string(name ? name : "(null)") + "/" + std::to_string(flags));
     }
     ++threads_running;
-    const int id = BX_Threading_CreateThread(name, RunThread, new ThreadStart{entry, user_data, name ? name : ""},
-                                             flags);
+    const int id =
+        BX_Threading_CreateThread(name, RunThread, new ThreadStart{entry, user_data, name ? name : ""}, flags);
     return id;
 }
 

@@ -61,7 +61,8 @@ protected:
     // Answers of BX_CallFunction by command; a command not listed answers null.
     static std::map<std::string, std::string> call_answers;
     static std::vector<std::pair<std::string, std::string>> calls;  // (command, argument)
-    static std::mutex mutex;  // guards everything below
+    // Guards everything below.
+    static std::mutex mutex;
     static std::vector<SteamRecordedEvent> events;
     static std::vector<std::string> debug_lines;
     static std::vector<std::pair<int, std::string>> print_lines;  // (level, text)

@@ -1,12 +1,13 @@
 // The Steam workshop service against the steam_api stand-in: start-up, the subscribed items with
 // their install folders, subscribing, the create and update chain with its outcomes, the
 // per-frame progress, and a refresh while a submit is still waiting for Steam.
+#include "modules/steam/steam_workshop.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "modules/steam/steam_workshop.h"
 #include "steam_services_env.h"
 #include "steam_standin.h"
 
@@ -84,11 +85,12 @@ TEST_F(SteamWorkshopTest, NoSubscriptionsAreLoadedAtOnce) {
 }
 
 TEST_F(SteamWorkshopTest, SubscribedItemsAreListedWithTheirInstallFolders) {
-    Start("ugc_item 111 1 Red Car\nugc_description 111 Very red\n"
-          "ugc_install 111 2048 C:\\Steam\\workshop\\content\\480\\111\n"
-          "ugc_item 222 9 Gone\n"
-          "ugc_item 333 1 Not installed\n"
-          "ugc_item 444 2 Failed\nugc_install 444 1 C:\\x\\444\n");
+    Start(
+        "ugc_item 111 1 Red Car\nugc_description 111 Very red\n"
+        "ugc_install 111 2048 C:\\Steam\\workshop\\content\\480\\111\n"
+        "ugc_item 222 9 Gone\n"
+        "ugc_item 333 1 Not installed\n"
+        "ugc_item 444 2 Failed\nugc_install 444 1 C:\\x\\444\n");
     Refresh();
     ASSERT_EQ(workshop->GetSubscribedItemCount(), 1);
     UGCItem* item = workshop->GetSubscribedItem(0);
@@ -104,8 +106,8 @@ TEST_F(SteamWorkshopTest, SubscribedItemsAreListedWithTheirInstallFolders) {
     bool based = false, converted = false;
     for (const auto& call : calls) {
         based = based || (call.first == "SetUGCBasePath" && call.second == "C:/Steam/workshop/content/480");
-        converted = converted ||
-                    (call.first == "ConvertNativeOSPathToStaticPath" && call.second == "C:/Steam/workshop/content/480/111");
+        converted = converted || (call.first == "ConvertNativeOSPathToStaticPath" &&
+                                  call.second == "C:/Steam/workshop/content/480/111");
     }
     EXPECT_TRUE(based);
     EXPECT_TRUE(converted);
@@ -150,9 +152,11 @@ TEST_F(SteamWorkshopTest, ANewItemIsCreatedThenUpdatedAndPublished) {
     EXPECT_EQ(Calls("ISteamUGC::CreateItem"), std::vector<std::string>{"ISteamUGC::CreateItem 480 0"});
     EXPECT_EQ(Calls("ISteamUGC::StartItemUpdate"), std::vector<std::string>{"ISteamUGC::StartItemUpdate 480 5005"});
     const std::vector<std::string> expected_suffixes = {
-        "SetItemTitle", " 'Track'", "SetItemDescription", " 'A fast track'", "SetItemVisibility", " 2",
-        "SetItemTags", " 2 'fast' 'red'", "SetItemContent", " '/native/content'", "SetItemPreview",
-        " '/native/content/preview.jpg'", "SubmitItemUpdate", " 'First version.'"};
+        "SetItemTitle",       " 'Track'",          "SetItemDescription",
+        " 'A fast track'",    "SetItemVisibility", " 2",
+        "SetItemTags",        " 2 'fast' 'red'",   "SetItemContent",
+        " '/native/content'", "SetItemPreview",    " '/native/content/preview.jpg'",
+        "SubmitItemUpdate",   " 'First version.'"};
     for (size_t i = 0; i < expected_suffixes.size(); i += 2) {
         const std::vector<std::string> lines = Calls("ISteamUGC::" + expected_suffixes[i] + " ");
         ASSERT_EQ(lines.size(), 1u) << expected_suffixes[i];
@@ -233,9 +237,10 @@ TEST_F(SteamWorkshopTest, ItemsWithoutTheirRequiredTextsAreRefused) {
 
 TEST_F(SteamWorkshopTest, TheFramePassShowsInstallDownloadAndUploadProgress) {
     // A listed item is installed; the own items 555 and 666 (published in this run) download.
-    Start("ugc_item 111 1 Installed\nugc_install 111 1 C:\\w\\111\n"
-          "ugc_state 555 16\nugc_download 555 30 120\nugc_state 666 8\nugc_download 666 0 0\n"
-          "submit_item 1\nugc_update_progress 3 100 200\n");
+    Start(
+        "ugc_item 111 1 Installed\nugc_install 111 1 C:\\w\\111\n"
+        "ugc_state 555 16\nugc_download 555 30 120\nugc_state 666 8\nugc_download 666 0 0\n"
+        "submit_item 1\nugc_update_progress 3 100 200\n");
     Refresh();
     ASSERT_EQ(workshop->GetSubscribedItemCount(), 1);
     UGCItem* installed = workshop->GetSubscribedItem(0);
@@ -266,7 +271,8 @@ TEST_F(SteamWorkshopTest, TheFramePassShowsInstallDownloadAndUploadProgress) {
     const std::string prefix = "ISteamUGC::SetItemTitle ";
     const std::vector<std::string> titles = Calls(prefix);
     ASSERT_FALSE(titles.empty());
-    const std::string handle = titles.back().substr(prefix.size(), titles.back().find(' ', prefix.size()) - prefix.size());
+    const std::string handle =
+        titles.back().substr(prefix.size(), titles.back().find(' ', prefix.size()) - prefix.size());
     workshop->Update();
     EXPECT_EQ(Calls("ISteamUGC::GetItemUpdateProgress"),
               std::vector<std::string>{"ISteamUGC::GetItemUpdateProgress " + handle});
@@ -287,8 +293,8 @@ TEST(SteamWorkshopRules, TransferProgressAndTags) {
         const char* tags;
         std::vector<std::string> fields;
     } tags[] = {
-        {nullptr, {}}, {"", {}}, {"a", {"a"}}, {"a,b,", {"a", "b"}}, {"a,,b", {"a", "", "b"}}, {",a", {"", "a"}},
-        {",", {""}},
+        {nullptr, {}},     {"", {}},    {"a", {"a"}}, {"a,b,", {"a", "b"}}, {"a,,b", {"a", "", "b"}},
+        {",a", {"", "a"}}, {",", {""}},
     };
     for (const Tags& t : tags) EXPECT_EQ(BXI_SteamSplitTags(t.tags), t.fields) << (t.tags ? t.tags : "(null)");
 }
@@ -314,8 +320,7 @@ TEST_F(SteamWorkshopTest, OpenWorkshopShowsTheAppsWorkshopPage) {
     workshop->OpenWorkshop();
     const std::vector<std::string> pages = Calls("ISteamFriends::ActivateGameOverlayToWebPage");
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_NE(pages[0].find("/workshop/browse/?appid=480&browsesort=trend&section=readytouseitems'"),
-              std::string::npos)
+    EXPECT_NE(pages[0].find("/workshop/browse/?appid=480&browsesort=trend&section=readytouseitems'"), std::string::npos)
         << pages[0];
 }
 
