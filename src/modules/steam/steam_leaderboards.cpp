@@ -9,6 +9,7 @@
 #include "filesystem/data/data_manager.h"
 #include "modules/steam/steam_host.h"
 #include "modules/steam/steam_leaderboards_names.h"
+#include "modules/steam/steam_manager.h"
 
 namespace {
 
@@ -39,15 +40,6 @@ int32_t ClampToInt32(int64_t value) {
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
-}
-
-template <class T>
-void RemoveElement(BXArray<T*>& list, T* element) {
-    for (int i = 0; i < list.Count(); ++i)
-        if (list[i] == element) {
-            list.RemoveAt(i);
-            return;
-        }
 }
 
 char* CopyForEvent(const char* text) {
@@ -83,12 +75,10 @@ void BXI_SteamSendLeaderboardScoresEvent(const char* category, int filter, int f
     payload.scores = count != 0 ? scores : nullptr;
     if (count > 0)
         g_bx->BX_PrintDebug("Sending event with scores %d..%d (%d scores of %d) for category '%s' with filter '%s'",
-                            first_rank, first_rank + count - 1, count, total, Printable(category),
-                            FilterText(filter));
+                            first_rank, first_rank + count - 1, count, total, Printable(category), FilterText(filter));
     else
-        g_bx->BX_PrintDebug(
-            "Sending event with no scores (%d scores in category) for category '%s' with filter '%s'", total,
-            Printable(category), FilterText(filter));
+        g_bx->BX_PrintDebug("Sending event with no scores (%d scores in category) for category '%s' with filter '%s'",
+                            total, Printable(category), FilterText(filter));
     g_bx->BX_PostEvent(&event);
 }
 
@@ -176,8 +166,7 @@ void ScoreRequest::OnDownloadScore(LeaderboardScoresDownloaded_t* result, bool i
         for (int i = 0; i < n; ++i) delete[] results->details[i];
         delete[] results->details;
         if (!owner->IsStopping())
-            BXI_SteamSendLeaderboardErrorEvent(client->category, ReportedFilter(client->filter),
-                                               kDownloadFailedReason);
+            BXI_SteamSendLeaderboardErrorEvent(client->category, ReportedFilter(client->filter), kDownloadFailedReason);
         delete results;
     }
     delete this;
@@ -287,25 +276,26 @@ void SteamLeaderboardsImplementation::QueueScoreSubmit(ScoreSubmit* submit) { su
 
 void SteamLeaderboardsImplementation::RequeueScoreSubmit(ScoreSubmit* submit) {
     g_bx->threading->BX_Threading_LockMutex(submit_lock_);
-    RemoveElement(pending_submits_, submit);
+    pending_submits_.Remove(submit);
     QueueScoreSubmit(submit);
     g_bx->threading->BX_Threading_UnlockMutex(submit_lock_);
 }
 
 void SteamLeaderboardsImplementation::ForgetPending(ScoreRequest* request) {
     g_bx->threading->BX_Threading_LockMutex(request_lock_);
-    RemoveElement(pending_requests_, request);
+    pending_requests_.Remove(request);
     g_bx->threading->BX_Threading_UnlockMutex(request_lock_);
 }
 
 void SteamLeaderboardsImplementation::ForgetPending(ScoreSubmit* submit) {
     g_bx->threading->BX_Threading_LockMutex(submit_lock_);
-    RemoveElement(pending_submits_, submit);
+    pending_submits_.Remove(submit);
     g_bx->threading->BX_Threading_UnlockMutex(submit_lock_);
 }
 
 void SteamLeaderboardsImplementation::SubmitScore(int, LeaderboardScore score, const char* category) {
-    if (stopping_.load() || !category || CountScoreClients(LEADERBOARD_FILTER_GLOBAL) == 0) return;
+    if (!SteamManager::initialised || stopping_.load() || !category) return;
+    if (CountScoreClients(LEADERBOARD_FILTER_GLOBAL) == 0) return;
     SteamScoreClient* client = FindScoreClient(category, LEADERBOARD_FILTER_GLOBAL);
     if (!client) return;
     ScoreSubmit* submit = new ScoreSubmit(score, client);
@@ -373,9 +363,7 @@ void SteamLeaderboardsImplementation::ThreadEnded() {
     threads_ended_.notify_all();
 }
 
-bool SteamLeaderboardsImplementation::IsStopping() {
-    return stopping_.load() || g_bx->BX_IsShutdownSignalled();
-}
+bool SteamLeaderboardsImplementation::IsStopping() { return stopping_.load() || g_bx->BX_IsShutdownSignalled(); }
 
 bool SteamLeaderboardsImplementation::SleepUnlessStopping(int milliseconds) {
     while (milliseconds > 0) {
@@ -417,13 +405,13 @@ void SteamLeaderboardsImplementation::RunInitialization() {
         if (!node->id) continue;
         int sort = STEAM_SORT_DESCENDING;
         const char* sort_text = node->GetValue("sort");
-        if (sort_text && (std::strcmp(sort_text, "ASCENDING") == 0 || std::strcmp(sort_text, "LOWEST_SCORE_FIRST") == 0))
+        if (sort_text &&
+            (std::strcmp(sort_text, "ASCENDING") == 0 || std::strcmp(sort_text, "LOWEST_SCORE_FIRST") == 0))
             sort = STEAM_SORT_ASCENDING;
         int display = STEAM_DISPLAY_NUMERIC;
         const char* display_text = node->GetValue("display_type");
         if (display_text && std::strcmp(display_text, "SECONDS") == 0) display = STEAM_DISPLAY_TIME_SECONDS;
-        if (display_text && std::strcmp(display_text, "MILLISECONDS") == 0)
-            display = STEAM_DISPLAY_TIME_MILLISECONDS;
+        if (display_text && std::strcmp(display_text, "MILLISECONDS") == 0) display = STEAM_DISPLAY_TIME_MILLISECONDS;
 
         ISteamUserStats* stats = SteamUserStats();
         const SteamAPICall_t call = stats ? stats->FindOrCreateLeaderboard(node->id, sort, display) : 0;
@@ -554,7 +542,8 @@ void BX_CALL SteamLeaderboardsImplementation::ProcessDownloadResultsThread(void*
     const int n = results->count;
     LeaderboardScore* scores = nullptr;
     if (n >= 1) {
-        scores = static_cast<LeaderboardScore*>(g_bx->BX_AllocateMemory(static_cast<int>(n * sizeof(LeaderboardScore))));
+        const int size = static_cast<int>(n * sizeof(LeaderboardScore));  // n is at most 100
+        scores = static_cast<LeaderboardScore*>(g_bx->BX_AllocateMemory(size));
         if (scores) std::memset(scores, 0, n * sizeof(LeaderboardScore));
     }
     ISteamFriends* friends = SteamFriends();
@@ -587,12 +576,14 @@ void BX_CALL SteamLeaderboardsImplementation::ProcessDownloadResultsThread(void*
         }
         delete[] results->details[i];
     }
-    const int first_rank = results->filter == LEADERBOARD_FILTER_FRIENDS ? 1 : (n > 0 ? results->entries[0].global_rank : 0);
+    const int first_rank =
+        results->filter == LEADERBOARD_FILTER_FRIENDS ? 1 : (n > 0 ? results->entries[0].global_rank : 0);
     if (stopped || (!scores && n > 0)) {
         // Shutting down (or out of memory): nobody waits for this answer any more.
         if (scores) g_bx->BX_FreeMemory(scores);
-        if (!stopped) BXI_SteamSendLeaderboardErrorEvent(results->category, ReportedFilter(results->filter),
-                                                          kDownloadFailedReason);
+        if (!stopped)
+            BXI_SteamSendLeaderboardErrorEvent(results->category, ReportedFilter(results->filter),
+                                               kDownloadFailedReason);
     } else {
         BXI_SteamSendLeaderboardScoresEvent(results->category, ReportedFilter(results->filter), first_rank, n, scores,
                                             results->total);

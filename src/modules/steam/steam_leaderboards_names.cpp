@@ -38,8 +38,7 @@ void BXI_SteamDisplayName(const char* name, char* out, size_t out_size) {
         converted[written++] = ' ';
         // A sequence cut short (by the end of the name or by another byte) ends at the cut;
         // the byte after the cut is read again by the loop.
-        for (int i = 0; i < following && read + 1 < length && IsContinuation(static_cast<uint8_t>(name[read + 1]));
-             ++i)
+        for (int i = 0; i < following && read + 1 < length && IsContinuation(static_cast<uint8_t>(name[read + 1])); ++i)
             ++read;
     }
     converted[written] = '\0';
