@@ -61,6 +61,10 @@ struct BXSystemTextProvider {
     void (*release)(char* text);
 };
 
+// The system's description of an error code without its final line break (FormatMessageA on
+// Windows); false, with out empty, when the system has none.
+bool BXI_DescribeWindowsError(uint32_t error, char* out, size_t size);
+
 // The detail part of the long report: "\n\n" and the formatted text (at most 4093 characters),
 // or the empty text without a format. out holds at least 4096 bytes.
 void BXI_FormatErrorDetail(char out[4096], const char* format, va_list arguments);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 #include "base/report.h"
 #include "renderer/d3d11/d3d11_error_codes.h"
@@ -26,6 +28,18 @@ void ReleaseWindowsText(char* text) { LocalFree(text); }
 const BXSystemTextProvider kWindowsText = {DescribeWindowsError, ReleaseWindowsText};
 
 }  // namespace
+
+bool BXI_DescribeWindowsError(uint32_t error, char* out, size_t size) {
+    if (!out || size == 0) return false;
+    out[0] = '\0';
+    char* text = DescribeWindowsError(error);
+    if (!text) return false;
+    const size_t length = std::strlen(text);
+    if (length >= 2 && text[length - 2] == '\r') text[length - 2] = '\0';
+    std::snprintf(out, size, "%s", text);
+    LocalFree(text);
+    return out[0] != '\0';
+}
 
 void BXI_ReportErrorCode(uint32_t code, uint32_t windows_error, const char* detail_format, ...) {
     char detail[4096];

@@ -3,7 +3,7 @@
 // Rules:
 // - One renderer per process, made and deleted through the program's exports. Initialize
 //   creates the device, the swap chain and every fixed state object; Shutdown releases them
-//   all (the DXGI output, once found, is kept for display-mode lists across re-initialisations).
+//   all.
 // - Render states are immutable objects made at initialisation; the renderer only selects
 //   among them. The depth-stencil state alone is rebuilt, lazily, at the next draw.
 // - The immediate context is used on the main thread only. With a driver that creates

@@ -6,10 +6,10 @@
 
 namespace {
 
-// D3D11_BLEND and D3D11_BLEND_OP values.
 enum : uint32_t {
-    BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRC_COLOR = 3, BLEND_SRC_ALPHA = 5, BLEND_INV_SRC_ALPHA = 6,
-    BLEND_DEST_COLOR = 9, OP_ADD = 1, OP_REV_SUBTRACT = 3
+    BLEND_ZERO = BXD3D_BLEND_ZERO, BLEND_ONE = BXD3D_BLEND_ONE, BLEND_SRC_COLOR = BXD3D_BLEND_SRC_COLOR,
+    BLEND_SRC_ALPHA = BXD3D_BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA = BXD3D_BLEND_INV_SRC_ALPHA,
+    BLEND_DEST_COLOR = BXD3D_BLEND_DEST_COLOR, OP_ADD = BXD3D_BLEND_OP_ADD, OP_REV_SUBTRACT = BXD3D_BLEND_OP_REV_SUBTRACT
 };
 
 struct ElementRule {
@@ -81,19 +81,28 @@ int BXD3D_GetRasterizerIndex(int cull_code, bool scissor) {
 }
 
 int BXD3D_GetCullMode(int cull_code) {
-    return cull_code >= BX_CULL_MODE_NONE && cull_code <= BX_CULL_MODE_BACK ? cull_code + 1 : 0;
+    switch (cull_code) {
+    case BX_CULL_MODE_NONE: return BXD3D_CULL_NONE;
+    case BX_CULL_MODE_FRONT: return BXD3D_CULL_FRONT;
+    case BX_CULL_MODE_BACK: return BXD3D_CULL_BACK;
+    default: return 0;
+    }
 }
 
 uint32_t BXD3D_GetFilter(int combination) {
-    static const uint32_t kFilters[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
+    static const uint32_t kFilters[8] = {
+        BXD3D_FILTER_MIN_MAG_MIP_POINT,           BXD3D_FILTER_MIN_MAG_POINT_MIP_LINEAR,
+        BXD3D_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT, BXD3D_FILTER_MIN_POINT_MAG_MIP_LINEAR,
+        BXD3D_FILTER_MIN_LINEAR_MAG_MIP_POINT,    BXD3D_FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR,
+        BXD3D_FILTER_MIN_MAG_LINEAR_MIP_POINT,    BXD3D_FILTER_MIN_MAG_MIP_LINEAR};
     return combination >= 0 && combination < 8 ? kFilters[combination] : 0;
 }
 
 uint32_t BXD3D_GetAddressMode(int address_code) {
     switch (ValidCode(address_code)) {
-    case BX_TEXTURE_ADDRESS_WRAP: return 1;
-    case BX_TEXTURE_ADDRESS_MIRROR: return 2;
-    default: return 3;
+    case BX_TEXTURE_ADDRESS_WRAP: return BXD3D_ADDRESS_WRAP;
+    case BX_TEXTURE_ADDRESS_MIRROR: return BXD3D_ADDRESS_MIRROR;
+    default: return BXD3D_ADDRESS_CLAMP;
     }
 }
 
@@ -157,8 +166,9 @@ bool BXD3D_GetBlendDescription(int mode, BXD3DBlendDescription* out) {
 }
 
 uint32_t BXD3D_GetDepthComparison(int depth_function) {
-    if (depth_function < BX_DEPTH_FUNCTION_NEVER || depth_function > BX_DEPTH_FUNCTION_ALWAYS) return 2;
-    return uint32_t(depth_function) + 1;
+    if (depth_function < BX_DEPTH_FUNCTION_NEVER || depth_function > BX_DEPTH_FUNCTION_ALWAYS)
+        return BXD3D_COMPARISON_LESS;
+    return BXD3D_COMPARISON_NEVER + uint32_t(depth_function);
 }
 
 uint32_t BXD3D_GetTextureFormat(int format_code) {

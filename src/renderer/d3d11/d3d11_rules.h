@@ -49,6 +49,37 @@ enum : uint32_t {
     BXD3D_FORMAT_B8G8R8X8_UNORM = 88,
 };
 
+// D3D11_FILTER values of the filter combinations, D3D11_TEXTURE_ADDRESS_MODE, D3D11_CULL_MODE,
+// D3D11_COMPARISON_FUNC, D3D11_BLEND and D3D11_BLEND_OP values.
+enum : uint32_t {
+    BXD3D_FILTER_MIN_MAG_MIP_POINT = 0x00,
+    BXD3D_FILTER_MIN_MAG_POINT_MIP_LINEAR = 0x01,
+    BXD3D_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT = 0x04,
+    BXD3D_FILTER_MIN_POINT_MAG_MIP_LINEAR = 0x05,
+    BXD3D_FILTER_MIN_LINEAR_MAG_MIP_POINT = 0x10,
+    BXD3D_FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR = 0x11,
+    BXD3D_FILTER_MIN_MAG_LINEAR_MIP_POINT = 0x14,
+    BXD3D_FILTER_MIN_MAG_MIP_LINEAR = 0x15,
+    BXD3D_FILTER_ANISOTROPIC = 0x55,
+    BXD3D_ADDRESS_WRAP = 1,
+    BXD3D_ADDRESS_MIRROR = 2,
+    BXD3D_ADDRESS_CLAMP = 3,
+    BXD3D_CULL_NONE = 1,
+    BXD3D_CULL_FRONT = 2,
+    BXD3D_CULL_BACK = 3,
+    BXD3D_COMPARISON_NEVER = 1,
+    BXD3D_COMPARISON_LESS = 2,
+    BXD3D_COMPARISON_ALWAYS = 8,
+    BXD3D_BLEND_ZERO = 1,
+    BXD3D_BLEND_ONE = 2,
+    BXD3D_BLEND_SRC_COLOR = 3,
+    BXD3D_BLEND_SRC_ALPHA = 5,
+    BXD3D_BLEND_INV_SRC_ALPHA = 6,
+    BXD3D_BLEND_DEST_COLOR = 9,
+    BXD3D_BLEND_OP_ADD = 1,
+    BXD3D_BLEND_OP_REV_SUBTRACT = 3,
+};
+
 // What the device answered to the capability queries.
 struct BXD3DCapabilityAnswers {
     uint32_t feature_level;
@@ -80,11 +111,10 @@ int BXD3D_GetCullMode(int cull_code);
 constexpr int BXD3D_FILTER_COMBINATIONS = 8;
 constexpr int BXD3D_ADDRESS_COMBINATIONS = 27;
 constexpr int BXD3D_SAMPLER_COUNT = BXD3D_FILTER_COMBINATIONS * BXD3D_ADDRESS_COMBINATIONS + BXD3D_ADDRESS_COMBINATIONS;
-constexpr uint32_t BXD3D_FILTER_ANISOTROPIC = 0x55;  // D3D11_FILTER_ANISOTROPIC
 // D3D11_FILTER of a filter combination 0..7 (bit 2 linear minification, bit 1 linear
 // magnification, bit 0 linear mipmaps).
 uint32_t BXD3D_GetFilter(int combination);
-// D3D11_TEXTURE_ADDRESS_MODE of an address code (CLAMP 3, WRAP 1, MIRROR 2).
+// D3D11_TEXTURE_ADDRESS_MODE of an address code; CLAMP for codes outside 1..3.
 uint32_t BXD3D_GetAddressMode(int address_code);
 // The address combination of three address codes. Codes outside 1..3 count as CLAMP.
 int BXD3D_GetAddressIndex(int u, int v, int w);
