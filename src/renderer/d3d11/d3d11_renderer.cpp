@@ -41,8 +41,8 @@ static_assert(Same(BXD3D_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM) &&
 HRESULT(WINAPI* RendImpDirect3D11::create_device)(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT,
                                                   const D3D_FEATURE_LEVEL*, UINT, UINT, ID3D11Device**,
                                                   D3D_FEATURE_LEVEL*, ID3D11DeviceContext**) = D3D11CreateDevice;
-uint32_t RendImpDirect3D11::device_flags_mask = ~0u;
 bool RendImpDirect3D11::use_factory2 = true;
+HRESULT (*RendImpDirect3D11::before_swap_chain_change)(RendImpDirect3D11*) = nullptr;
 
 namespace {
 
@@ -169,7 +169,7 @@ bool RendImpDirect3D11::CreateDevice() {
             SUCCEEDED(device->CheckFeatureSupport(D3D11_FEATURE_D3D9_OPTIONS, &options, sizeof(options)));
         answers.full_non_power_of_two = options.FullNonPow2TextureSupport != FALSE;
     }
-    device_flags = BXD3D_ComputeDeviceFlags(answers) & device_flags_mask;
+    device_flags = BXD3D_ComputeDeviceFlags(answers);
     return true;
 }
 
@@ -267,10 +267,9 @@ bool RendImpDirect3D11::CreateSwapChain() {
     }
 
     if (video && !video->windowed) {
-        bool fullscreen = SUCCEEDED(swap_chain->SetFullscreenState(TRUE, nullptr));
+        bool fullscreen = SUCCEEDED(SetFullscreenState(true));
         if (fullscreen)
-            fullscreen = SUCCEEDED(swap_chain->ResizeBuffers(2, UINT(video->width), UINT(video->height),
-                                                             kBackBufferFormat, kSwapChainFlags));
+            fullscreen = SUCCEEDED(ResizeSwapChain(UINT(video->width), UINT(video->height)));
         if (!fullscreen) {
             // The swap chain stays usable windowed; the host starts again in a window.
             BX_VideoParameters windowed = *video;
@@ -351,6 +350,18 @@ void RendImpDirect3D11::ReleaseBackBufferViews() {
     Release(back_buffer_view);
 }
 
+HRESULT RendImpDirect3D11::ResizeSwapChain(UINT width, UINT height) {
+    const HRESULT injected = before_swap_chain_change ? before_swap_chain_change(this) : S_OK;
+    if (FAILED(injected)) return injected;
+    return swap_chain->ResizeBuffers(2, width, height, kBackBufferFormat, kSwapChainFlags);
+}
+
+HRESULT RendImpDirect3D11::SetFullscreenState(bool fullscreen) {
+    const HRESULT injected = before_swap_chain_change ? before_swap_chain_change(this) : S_OK;
+    if (FAILED(injected)) return injected;
+    return swap_chain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
+}
+
 bool RendImpDirect3D11::SetDisplayMode(int width, int height, bool windowed) {
     if (!swap_chain) return false;
     ReleaseBackBufferViews();
@@ -364,11 +375,11 @@ bool RendImpDirect3D11::SwitchMode(int width, int height, bool windowed) {
     BOOL fullscreen = FALSE;
     if (FAILED(swap_chain->GetFullscreenState(&fullscreen, nullptr))) return false;
     const bool switching = (fullscreen != FALSE) == windowed;
-    if (switching && FAILED(swap_chain->ResizeBuffers(2, UINT(width), UINT(height), kBackBufferFormat, kSwapChainFlags)))
+    if (switching && FAILED(ResizeSwapChain(UINT(width), UINT(height))))
         return false;
     UINT buffer_width = UINT(width), buffer_height = UINT(height);
     if (windowed) {
-        if (switching && FAILED(swap_chain->SetFullscreenState(FALSE, nullptr))) return false;
+        if (switching && FAILED(SetFullscreenState(false))) return false;
         BXD3D_PlaceWindow(BXD3D_GetMainWindow(), width, height, true);
     } else {
         if (!CreateDXGIObjects()) return false;
@@ -379,11 +390,11 @@ bool RendImpDirect3D11::SwitchMode(int width, int height, bool windowed) {
         DXGI_MODE_DESC closest = {};
         if (FAILED(output->FindClosestMatchingMode(&wanted, &closest, device))) return false;
         if (FAILED(swap_chain->ResizeTarget(&closest))) return false;
-        if (switching && FAILED(swap_chain->SetFullscreenState(TRUE, nullptr))) return false;
+        if (switching && FAILED(SetFullscreenState(true))) return false;
         buffer_width = closest.Width;
         buffer_height = closest.Height;
     }
-    return SUCCEEDED(swap_chain->ResizeBuffers(2, buffer_width, buffer_height, kBackBufferFormat, kSwapChainFlags));
+    return SUCCEEDED(ResizeSwapChain(buffer_width, buffer_height));
 }
 
 void RendImpDirect3D11::SetWindowActive(bool active) {
@@ -394,9 +405,8 @@ void RendImpDirect3D11::SetWindowActive(bool active) {
     int width = 0, height = 0;
     BXI_GetBackBufferSize(&width, &height);
     const bool switched =
-        SUCCEEDED(swap_chain->SetFullscreenState(active ? TRUE : FALSE, nullptr)) &&
-        SUCCEEDED(swap_chain->ResizeBuffers(2, UINT(width > 0 ? width : 0), UINT(height > 0 ? height : 0),
-                                            kBackBufferFormat, kSwapChainFlags));
+        SUCCEEDED(SetFullscreenState(active)) &&
+        SUCCEEDED(ResizeSwapChain(UINT(width > 0 ? width : 0), UINT(height > 0 ? height : 0)));
     // Without views nothing could be drawn again; the buffers are still there after a failure.
     CreateBackBufferViews();
     if (switched) left_fullscreen_on_deactivation = !active;
@@ -474,7 +484,7 @@ void RendImpDirect3D11::Shutdown() {
     Release(depth_buffer);
     Release(back_buffer_view);
     // DXGI does not allow releasing a swap chain in fullscreen state.
-    if (swap_chain) swap_chain->SetFullscreenState(FALSE, nullptr);
+    if (swap_chain) SetFullscreenState(false);
     Release(swap_chain1);
     Release(swap_chain);
     Release(context1);

@@ -135,6 +135,8 @@ public:
     // Maps the buffer and copies the set's whole value block into it.
     void UploadConstants(const ShaderConstantSet* set, ID3D11Buffer* buffer);
 
+    const BXArray<DisplayMode>& DisplayModes() const { return display_modes; }
+
     // State, public for the tests.
     BX_Interface* api = nullptr;
     BraxoState* engine = nullptr;
@@ -174,11 +176,13 @@ public:
     bool left_fullscreen_on_deactivation = false;
     bool flip_model = false;  // the swap chain came from IDXGIFactory2
 
-    // Test seams: device creation and the flags it reports.
+    // Test seams: device creation, the swap-chain model, swap-chain changes.
     static HRESULT(WINAPI* create_device)(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT, const D3D_FEATURE_LEVEL*,
                                           UINT, UINT, ID3D11Device**, D3D_FEATURE_LEVEL*, ID3D11DeviceContext**);
-    static uint32_t device_flags_mask;  // flags cleared after the device's answer (all kept normally)
     static bool use_factory2;           // false: the discard-model swap chain
+    // Called right before every ResizeBuffers and SetFullscreenState of the swap chain; a
+    // failure it answers is taken as the call's result and the call is not made.
+    static HRESULT (*before_swap_chain_change)(RendImpDirect3D11* renderer);
 
 private:
     bool CreateDevice();
@@ -187,6 +191,8 @@ private:
     bool CreateBackBufferViews();
     void ReleaseBackBufferViews();
     void UnbindBackBuffer();
+    HRESULT ResizeSwapChain(UINT width, UINT height);
+    HRESULT SetFullscreenState(bool fullscreen);
     bool SwitchMode(int width, int height, bool windowed);
     bool CreateStateObjects();
     bool CreateDepthStencilState(ID3D11DepthStencilState** out);
