@@ -6,6 +6,8 @@
 #include "core/api/interface_tables.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
+#include "filesystem/data/data_manager.h"
+#include "filesystem/file_api.h"
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"
 
@@ -19,9 +21,30 @@ void Nothing() {}
 const BXRendererResourceHooks kNoResources = {TranslationReady, Nothing, Nothing, Nothing, Nothing, Nothing,
                                               Nothing,          Nothing, Nothing, Nothing, Nothing};
 BXRendererResourceHooks g_resources = kNoResources;
+BXShaderToolSetup g_shader_tool_setup = nullptr;
 
 bool SameDisplay(const BX_VideoParameters& a, const BX_VideoParameters& b) {
     return a.width == b.width && a.height == b.height && (a.windowed != 0) == (b.windowed != 0);
+}
+
+// The shader-tool step of builds with a run-time compiler.
+bool SetUpShaderTool(RendererImplementation* renderer, bool developer) {
+    BXString output_path;
+    if (developer) {
+        DMDatabase* database = BXI_GetDatabase("res://developer.xml");
+        DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
+        const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
+        if (value && (value[0] == '1' || value[0] == 't')) {
+            BX_FileSystem_CreateDirectory("user://shaders");
+            output_path = "user://shaders";
+        }
+    }
+    BX_Threading_LockMutex(g_renderer.translator_mutex);
+    const bool ok = g_shader_tool_setup(static_cast<uint32_t>(renderer->GetShaderTargets()),
+                                        static_cast<uint32_t>(renderer->GetShaderProfile()), output_path, developer);
+    BX_Threading_UnlockMutex(g_renderer.translator_mutex);
+    if (!ok) BXI_Popup(BX_LOG_ERROR, "Failed to initialize the shader translator.");
+    return ok;
 }
 
 }  // namespace
@@ -30,6 +53,7 @@ RendererState& BXI_GetRendererState() { return g_renderer; }
 RendererImplementation* BXI_GetRenderer() { return g_renderer.renderer; }
 bool BXI_IsRendererReady() { return g_renderer.renderer && g_renderer.ready; }
 void BXI_SetRendererFactory(BXRendererFactory factory) { g_factory = factory; }
+void BXI_SetShaderToolSetup(BXShaderToolSetup setup) { g_shader_tool_setup = setup; }
 
 void BXI_SetRendererResourceHooks(const BXRendererResourceHooks* hooks) {
     if (!hooks) {
@@ -109,7 +133,9 @@ bool BXI_InitializeRenderer() {
         }
 
         g_renderer.translator_mutex = BX_Threading_GetMutex("ShaderTranslator");
-        if (!g_resources.initialize_shader_translation()) return false;
+        if (g_shader_tool_setup ? !SetUpShaderTool(renderer, BXI_IsDeveloperMode())
+                                : !g_resources.initialize_shader_translation())
+            return false;
         renderer->FinishInitialization();
         BXI_Print(BX_LOG_SYSTEM, "Renderer Initialization done.");
 

@@ -13,8 +13,11 @@
 // - All three operations run on the main thread between frames.
 #pragma once
 
+#include <cstdint>
+
 #include "braxo/braxo.h"
 #include "base/threading/mutex.h"
+#include "base/util/strings.h"
 #include "graphics/renderer_implementation.h"
 
 struct RendererState {
@@ -54,6 +57,15 @@ struct BXRendererResourceHooks {
 // Installs the non-null hooks (copied); null restores the defaults (nothing to do; shader
 // translation set-up succeeds).
 void BXI_SetRendererResourceHooks(const BXRendererResourceHooks* hooks);
+
+// The shader-tool step of a build that compiles shaders at run time, in place of the
+// translation hook: called under the "ShaderTranslator" lock with the renderer's targets and
+// profile, the debug output folder (null unless developer mode and developer.xml's
+// "debug_shaders" ask for shader files) and developer mode. False pops up "Failed to initialize
+// the shader translator." and fails the initialisation. Null restores the translation hook.
+using BXShaderToolSetup = bool (*)(uint32_t targetMask, uint32_t levelMask, const BXString& outputPath,
+                                   bool developerMode);
+void BXI_SetShaderToolSetup(BXShaderToolSetup setup);
 
 bool BXI_LoadRendererImplementation();
 bool BXI_InitializeRenderer();

@@ -106,8 +106,10 @@ const char* BXI_RunEditCommand(const char* command, const char* argument) {
 bool BXI_RunDialog(WORD template_id, DLGPROC procedure) {
     const BXWindowsLayerState& layer = BXI_GetWindowsLayerState();
     HINSTANCE instance = layer.instance ? layer.instance : GetModuleHandleA(nullptr);
+    BXI_GetWindowVariant().modal_dialog_opening();
     const INT_PTR result =
         DialogBoxParamA(instance, MAKEINTRESOURCEA(template_id), layer.main_window, procedure, 0);
+    BXI_GetWindowVariant().modal_dialog_closed();
     if (result == -1) BXI_Print(BX_LOG_ERROR, "Edit dialog %u could not be shown (error %lu).", template_id, GetLastError());
     return result == IDOK;
 }

@@ -157,7 +157,10 @@ const char* RunFileDialog(const char* command, const char* argument) {
     const bool open = std::strstr(command, "Open") != nullptr;
     if (open) dialog.Flags |= OFN_FILEMUSTEXIST;
     BXI_ReleaseAllKeys();
-    if (!(open ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog))) return nullptr;
+    BXI_GetWindowVariant().modal_dialog_opening();
+    const BOOL chosen_file = open ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
+    BXI_GetWindowVariant().modal_dialog_closed();
+    if (!chosen_file) return nullptr;
     BXString chosen;
     BX_ConvertNativeOSPathToStaticPath(chosen, setup.file_name);
     return Answer(g_file_dialog, sizeof(g_file_dialog), chosen.text, command);

@@ -12,6 +12,11 @@ namespace {
 
 BXWindowsLayerState g_layer;
 
+void NoStep() {}
+void NoWindowStep(HWND) {}
+constexpr BXWindowVariant kLegacyVariant = {BXI_HandleLegacyKeyboardMessage, NoWindowStep, NoStep, NoStep, NoStep};
+BXWindowVariant g_variant = kLegacyVariant;
+
 constexpr uint32_t kWindowedStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;  // 0x00CB0000
 constexpr uint32_t kWindowedExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;                      // 0x00040100
 constexpr uint32_t kFullscreenStyle = 0x80000008u;
@@ -34,6 +39,18 @@ void RegisterWindowClass(HINSTANCE instance) {
 }  // namespace
 
 BXWindowsLayerState& BXI_GetWindowsLayerState() { return g_layer; }
+
+void BXI_SetWindowVariant(const BXWindowVariant* variant) {
+    g_variant = kLegacyVariant;
+    if (!variant) return;
+    if (variant->handle_keyboard_message) g_variant.handle_keyboard_message = variant->handle_keyboard_message;
+    if (variant->window_created) g_variant.window_created = variant->window_created;
+    if (variant->window_destroying) g_variant.window_destroying = variant->window_destroying;
+    if (variant->modal_dialog_opening) g_variant.modal_dialog_opening = variant->modal_dialog_opening;
+    if (variant->modal_dialog_closed) g_variant.modal_dialog_closed = variant->modal_dialog_closed;
+}
+
+const BXWindowVariant& BXI_GetWindowVariant() { return g_variant; }
 
 WindowPlacement* BXI_GetWindowPlacement(int32_t client_width, int32_t client_height, WindowPlacement* out, bool windowed) {
     const BXLifecycleState& lifecycle = BXI_GetLifecycleState();
@@ -81,6 +98,7 @@ bool BXI_CreateWindow() {
     }
     g_layer.main_window = window;
     BXI_SetPopupOwnerWindow(window);
+    g_variant.window_created(window);
     BXI_GetWindowPlacement(video.width, video.height, &placement, video.windowed != 0);
     MoveWindow(window, placement.x, placement.y, placement.width, placement.height, FALSE);
     SetFocus(window);
@@ -98,6 +116,7 @@ bool BXI_CreateWindow() {
 }
 
 void BXI_DestroyWindow() {
+    g_variant.window_destroying();
     HWND window = g_layer.main_window;
     if (!window) return;
     BXI_Print(BX_LOG_SYSTEM, "Destroying window...");

@@ -48,3 +48,24 @@ BOOL CALLBACK BXI_FindRunningInstance(HWND window, LPARAM context);
 
 // Installs this layer as the lifecycle's window layer and the mouse-cursor slot.
 void BXI_InstallWindowsLayer();
+
+// What a build changes in this layer: the keyboard part of the window procedure (WM_INPUT,
+// WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP; true when handled, the procedure
+// then answers 0, otherwise DefWindowProcA), a step right after a window is created and one at
+// the start of every BXI_DestroyWindow (also when there is no window), and steps right before
+// a modal dialog of the platform calls (edit or file dialog) runs and right after it ended. The
+// default is the legacy key messages and no steps; null members keep the defaults, a null
+// variant restores them.
+struct BXWindowVariant {
+    bool (*handle_keyboard_message)(UINT message, WPARAM wparam, LPARAM lparam);
+    void (*window_created)(HWND window);
+    void (*window_destroying)();
+    void (*modal_dialog_opening)();
+    void (*modal_dialog_closed)();
+};
+void BXI_SetWindowVariant(const BXWindowVariant* variant);
+const BXWindowVariant& BXI_GetWindowVariant();
+
+// The legacy key messages: key events, the direct input-state writes of the system keys and
+// Alt+Enter; WM_CHAR gives BX_EVENT_CHARACTER. False for the messages left to DefWindowProcA.
+bool BXI_HandleLegacyKeyboardMessage(UINT message, WPARAM wparam, LPARAM lparam);

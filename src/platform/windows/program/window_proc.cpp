@@ -115,6 +115,35 @@ void OnDropFiles(HWND window, HDROP drop) {
 
 }  // namespace
 
+bool BXI_HandleLegacyKeyboardMessage(UINT message, WPARAM wparam, LPARAM) {
+    switch (message) {
+        case WM_KEYDOWN: BXI_PostSimpleEvent(BX_EVENT_KEY_DOWN, static_cast<int>(wparam)); return true;
+        case WM_KEYUP: BXI_PostSimpleEvent(BX_EVENT_KEY_UP, static_cast<int>(wparam)); return true;
+        case WM_CHAR: {
+            BX_Event event;
+            BXI_InitEvent(&event, BX_EVENT_CHARACTER);
+            event.payload.character.character = static_cast<uint32_t>(wparam & 0xFF);
+            BXI_DispatchEvent(&event);
+            return true;
+        }
+        case WM_SYSKEYDOWN:
+            if (wparam == VK_RETURN) {
+                const BraxoState& state = BXI_GetEngineState();
+                RequestDisplayChange(!(state.program && state.program->video.windowed));
+                return true;
+            }
+            BXI_SetInputState(static_cast<int>(wparam), 3);
+            BXI_PostSimpleEvent(BX_EVENT_KEY_DOWN, static_cast<int>(wparam));
+            return IsAltHandledKey(wparam);
+        case WM_SYSKEYUP:
+            BXI_SetInputState(static_cast<int>(wparam), 0);
+            if (wparam == VK_RETURN) return false;
+            BXI_PostSimpleEvent(BX_EVENT_KEY_UP, static_cast<int>(wparam));
+            return IsAltHandledKey(wparam);
+        default: return false;
+    }
+}
+
 LRESULT CALLBACK BXI_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_DESTROY:
@@ -135,30 +164,13 @@ LRESULT CALLBACK BXI_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_CLOSE: return OnClose();
         case WM_ERASEBKGND: return 1;
-        case WM_KEYDOWN: BXI_PostSimpleEvent(BX_EVENT_KEY_DOWN, static_cast<int>(wparam)); return 0;
-        case WM_KEYUP: BXI_PostSimpleEvent(BX_EVENT_KEY_UP, static_cast<int>(wparam)); return 0;
-        case WM_CHAR: {
-            BX_Event event;
-            BXI_InitEvent(&event, BX_EVENT_CHARACTER);
-            event.payload.character.character = static_cast<uint32_t>(wparam & 0xFF);
-            BXI_DispatchEvent(&event);
-            return 0;
-        }
+        case WM_INPUT:
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
         case WM_SYSKEYDOWN:
-            if (wparam == VK_RETURN) {
-                const BraxoState& state = BXI_GetEngineState();
-                RequestDisplayChange(!(state.program && state.program->video.windowed));
-                return 0;
-            }
-            BXI_SetInputState(static_cast<int>(wparam), 3);
-            BXI_PostSimpleEvent(BX_EVENT_KEY_DOWN, static_cast<int>(wparam));
-            if (IsAltHandledKey(wparam)) return 0;
-            break;
         case WM_SYSKEYUP:
-            BXI_SetInputState(static_cast<int>(wparam), 0);
-            if (wparam == VK_RETURN) break;
-            BXI_PostSimpleEvent(BX_EVENT_KEY_UP, static_cast<int>(wparam));
-            if (IsAltHandledKey(wparam)) return 0;
+            if (BXI_GetWindowVariant().handle_keyboard_message(message, wparam, lparam)) return 0;
             break;
         case WM_SYSCOMMAND:
             if (wparam == SC_KEYMENU) return 0;

@@ -1,5 +1,6 @@
-// The entry point of braxo-gl.exe: a 1 ms timer resolution around the whole run, the
-// command line kept for the engine, start-up, the message pump and frame loop, shutdown.
+// The entry point of braxo-gl.exe and braxo-d3d11.exe (they differ in their back ends): a 1 ms
+// timer resolution around the whole run, the command line kept for the engine, start-up, the
+// message pump and frame loop, shutdown.
 // Exit codes: 0 normal end (also after a failed pre-initialisation), 1 failed core
 // initialisation; -1 comes from a popup's Cancel or a prog.xml without a variant.
 #include <windows.h>

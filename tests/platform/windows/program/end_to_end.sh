@@ -3,11 +3,14 @@
 # exit code 0, the start-up, frame and shutdown lines in order, the sample's result line, and
 # a screenshot taken while it runs that shows the game's picture, and its beep in the sound
 # captured through an ALSA file device.
-#   end_to_end.sh <source root> <win64 build folder>
+#   end_to_end.sh <source root> <win64 build folder> [gl|d3d11]
+# gl (the default) runs braxo-gl.exe, d3d11 braxo-d3d11.exe: the same game and picture, plus
+# that program's own renderer and keyboard lines.
 # Runs on the Wine prefix and X display of the test run (WINEPREFIX, DISPLAY).
 set -uo pipefail
 root="$1"
 win="$2"
+program="${3:-gl}"
 work="$(mktemp -d /tmp/braxo-e2e.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 ln -s "$win" "$work/win64"
@@ -15,6 +18,7 @@ ln -s "$win" "$work/win64"
 fail() {
   echo "FAIL: $*"
   keep="${TMPDIR:-/tmp}/braxo-e2e-failure"
+  [ "$program" = gl ] || keep="$keep-$program"
   mkdir -p "$keep" && cp -f "$work/shot.png" "$keep/" 2>/dev/null && echo "screenshot kept: $keep/shot.png"
   [ -n "${log:-}" ] && cp -f "$log" "$keep/game.log" 2>/dev/null && echo "log kept: $keep/game.log"
   exit 1
@@ -26,7 +30,7 @@ capture="$work/home/capture.raw"
 printf 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' "$capture" >"$work/home/.asoundrc"
 
 started="$(date +%s)"
-HOME="$work/home" BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES=NO_POPUPS \
+HOME="$work/home" BRAXO_RUN_PROGRAM="$program" BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES=NO_POPUPS \
   "$root/scripts/run" >"$work/run.out" 2>&1 &
 run_pid=$!
 
@@ -58,9 +62,10 @@ grep -q "^log: $log" "$work/run.out" || fail "scripts/run did not name the log"
 grep -q '"Sample Game"' "$work/windows.txt" 2>/dev/null || fail "no window titled 'Sample Game'"
 
 # The lines in order.
-python3 - "$log" <<'PY' || exit 1
+python3 - "$log" "$program" <<'PY' || exit 1
 import sys
 text = open(sys.argv[1], encoding="latin-1").read()
+program = sys.argv[2]
 lines = ["Program implementation validation OK.", "Initializing extension module 'Simulation'...",
          "Initializing extension module 'Local Fallbacks'...", "Resolving implementations inside extensions modules...",
          "Checking parameters with the program before video init.",
@@ -75,7 +80,20 @@ for line in lines:
     if found < 0:
         print("FAIL: missing in order:", line); print(text); sys.exit(1)
     at = found + len(line)
-for absent in ["Time out", "[ERROR]"]:
+if program == "d3d11":
+    # The Direct3D 11 renderer on a device of Wine's, the run-time compiled shaders, Raw Input.
+    at = 0
+    for line in ["Created window (640x480)", "D3D11 renderer created a hardware device of feature level 11_",
+                 "D3D11 renderer created color render target view with dimensions 640 x 480",
+                 "Renderer Initialization done.", "Renderer ready."]:
+        found = text.find(line, at)
+        if found < 0:
+            print("FAIL: missing in order:", line); print(text); sys.exit(1)
+        at = found + len(line)
+absent_lines = ["Time out", "[ERROR]"]
+if program == "d3d11":
+    absent_lines += ["[POPUP]", "Failed to initialize Raw Input.", "Failed to initialize the shader translator."]
+for absent in absent_lines:
     if absent in text:
         print("FAIL: found", absent); print(text); sys.exit(1)
 if "init_before_first_event=1 posted_event_frame=4 pool_jobs=100" not in text:
@@ -94,7 +112,7 @@ read -r gw gh gx gy <<<"$(box '#00FF00')"
 [ "${gw:-0}x${gh:-0}" = 32x32 ] || fail "green bitmap is ${gw:-0}x${gh:-0}, not 32x32"
 [ $((gx - mx)) = 10 ] && [ $((gy - my)) = 10 ] || fail "green bitmap at $((gx - mx)),$((gy - my)) in the window, not 10,10"
 # The same bitmap drawn through the sample's Shader XML shader, translated at run time for the
-# OpenGL renderer: blue, 32x32 at (60, 10).
+# renderer (and compiled at run time for Direct3D 11): blue, 32x32 at (60, 10).
 read -r bw bh bx by <<<"$(box '#0000FF')"
 [ "${bw:-0}x${bh:-0}" = 32x32 ] || fail "blue bitmap of the translated shader is ${bw:-0}x${bh:-0}, not 32x32"
 [ $((bx - mx)) = 60 ] && [ $((by - my)) = 10 ] || fail "blue bitmap at $((bx - mx)),$((by - my)) in the window, not 60,10"
