@@ -199,7 +199,7 @@ bool RendImpDirect3D11::CreateDXGIObjects() {
 }
 
 bool RendImpDirect3D11::CreateSwapChain() {
-    const HWND window = BXD3D_GetMainWindow();
+    const HWND window = BXI_GetRendererWindow();
     IDXGIDevice* dxgi_device = nullptr;
     HRESULT result = device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgi_device));
     if (FAILED(result)) {
@@ -380,7 +380,7 @@ bool RendImpDirect3D11::SwitchMode(int width, int height, bool windowed) {
     UINT buffer_width = UINT(width), buffer_height = UINT(height);
     if (windowed) {
         if (switching && FAILED(SetFullscreenState(false))) return false;
-        BXD3D_PlaceWindow(BXD3D_GetMainWindow(), width, height, true);
+        BXI_PlaceRendererWindow(BXI_GetRendererWindow(), width, height, true);
     } else {
         if (!CreateDXGIObjects()) return false;
         DXGI_MODE_DESC wanted = {};

@@ -24,8 +24,8 @@ constexpr int kTargetSize = 64;
 
 HWND test_window = nullptr;
 HWND TestWindow() { return test_window; }
-void Place(int32_t width, int32_t height, bool, BXD3DWindowPlacement* out) {
-    *out = BXD3DWindowPlacement{0, 0, width, height, WS_POPUP | WS_VISIBLE, 0};
+void Place(int32_t width, int32_t height, bool, BXRendererWindowPlacement* out) {
+    *out = BXRendererWindowPlacement{0, 0, width, height, WS_POPUP | WS_VISIBLE, 0};
 }
 
 struct Pixel {
@@ -104,7 +104,7 @@ class D3D11RendererTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         test_window = CreateD3D11TestWindow(kWindowSize, kWindowSize);
-        BXD3D_SetWindowLink(BXD3DWindowLink{TestWindow, Place});
+        BXI_SetRendererWindowLink(BXRendererWindowLink{TestWindow, Place});
     }
     static void TearDownTestSuite() {
         if (renderer) renderer->Shutdown();

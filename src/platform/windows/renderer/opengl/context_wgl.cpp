@@ -8,7 +8,7 @@
 #include "base/util/strings.h"
 #include "core/engine_state.h"
 #include "platform/windows/renderer/opengl/gl_capabilities.h"
-#include "platform/windows/renderer/opengl/window_link.h"
+#include "platform/windows/renderer/window_link.h"
 
 BXWGLExtensions wgl;
 
@@ -101,7 +101,7 @@ void ContextImpWGL::EnumerateDisplayModes(BXDisplayModeList* out) {
 }
 
 bool ContextImpWGL::Initialize(BraxoState* state, BX_VideoParameters* video_parameters, int32_t index) {
-    return InitializeWindow(BXGL_GetMainWindow(), video_parameters, index);
+    return InitializeWindow(BXI_GetRendererWindow(), video_parameters, index);
 }
 
 bool ContextImpWGL::InitializeWindow(HWND main_window, BX_VideoParameters* video_parameters, int32_t index) {
@@ -250,7 +250,7 @@ bool ContextImpWGL::SetDisplayMode(int32_t width, int32_t height, bool windowed)
         if (!target) return false;
     }
     if (!ChangeDisplay(target)) return false;
-    BXGL_PlaceWindow(window, width, height, windowed);
+    BXI_PlaceRendererWindow(window, width, height, windowed);
     fullscreen = !windowed;
     return true;
 }

@@ -9,7 +9,7 @@
 #include "gl_test_window.h"
 #include "platform/windows/renderer/opengl/context_wgl.h"
 #include "platform/windows/renderer/opengl/gl_capabilities.h"
-#include "platform/windows/renderer/opengl/window_link.h"
+#include "platform/windows/renderer/window_link.h"
 #include "support/report_recorder.h"
 
 namespace {
@@ -149,7 +149,7 @@ TEST_F(WglContextTest, SwapIntervalIsNegatedWithTearControl) {
 
 TEST(WglWithoutWindow, FailsWithoutTouchingTheScreen) {
     ReportRecorder reports;
-    BXGL_SetWindowLink(BXGLWindowLink{});
+    BXI_SetRendererWindowLink(BXRendererWindowLink{});
     ContextImpWGL context;
     BX_VideoParameters video = {};
     video.windowed = 1;
@@ -225,16 +225,16 @@ namespace {
 HWND link_window = nullptr;
 std::vector<std::string> placements;
 HWND LinkWindow() { return link_window; }
-void RecordPlacement(int32_t width, int32_t height, bool windowed, BXGLWindowPlacement* out) {
+void RecordPlacement(int32_t width, int32_t height, bool windowed, BXRendererWindowPlacement* out) {
     placements.push_back(std::to_string(width) + "x" + std::to_string(height) + (windowed ? " windowed" : " fullscreen"));
-    *out = BXGLWindowPlacement{windowed ? 10 : 0, windowed ? 10 : 0, width, height,
+    *out = BXRendererWindowPlacement{windowed ? 10 : 0, windowed ? 10 : 0, width, height,
                                uint32_t(windowed ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP), 0};
 }
 
 TEST(WglFullscreen, LosingActivationLeavesFullscreenAndRegainingReturns) {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     link_window = CreateTestWindow(width, height);
-    BXGL_SetWindowLink(BXGLWindowLink{LinkWindow, RecordPlacement});
+    BXI_SetRendererWindowLink(BXRendererWindowLink{LinkWindow, RecordPlacement});
     placements.clear();
     BX_VideoParameters video = {};
     video.width = width;
@@ -270,7 +270,7 @@ TEST(WglFullscreen, LosingActivationLeavesFullscreenAndRegainingReturns) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), height);
     EXPECT_EQ(context.window, nullptr);
-    BXGL_SetWindowLink(BXGLWindowLink{});
+    BXI_SetRendererWindowLink(BXRendererWindowLink{});
     DestroyWindow(link_window);
 }
 

@@ -12,7 +12,7 @@
 #include "gl_test_shaders.h"
 #include "gl_test_window.h"
 #include "platform/windows/renderer/opengl/context_wgl.h"
-#include "platform/windows/renderer/opengl/window_link.h"
+#include "platform/windows/renderer/window_link.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr int kSize = 256;
 
 HWND test_window = nullptr;
 HWND TestWindow() { return test_window; }
-void Place(int32_t width, int32_t height, bool, BXGLWindowPlacement* out) { *out = BXGLWindowPlacement{0, 0, width, height, WS_POPUP | WS_VISIBLE, 0}; }
+void Place(int32_t width, int32_t height, bool, BXRendererWindowPlacement* out) { *out = BXRendererWindowPlacement{0, 0, width, height, WS_POPUP | WS_VISIBLE, 0}; }
 
 struct Pixel {
     int r, g, b, a;
@@ -37,7 +37,7 @@ class MesaRendererTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         test_window = CreateTestWindow(kSize, kSize);
-        BXGL_SetWindowLink(BXGLWindowLink{TestWindow, Place});
+        BXI_SetRendererWindowLink(BXRendererWindowLink{TestWindow, Place});
         RendImpOpenGLMulti::read_parameter = ReadFakeParameter;
         fake_opengl_version = nullptr;
     }

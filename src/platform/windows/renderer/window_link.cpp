@@ -1,20 +1,20 @@
-#include "platform/windows/renderer/opengl/window_link.h"
+#include "platform/windows/renderer/window_link.h"
 
 #include <shellapi.h>
 
 #include "base/report.h"
 
 namespace {
-BXGLWindowLink installed = {};
+BXRendererWindowLink installed = {};
 }
 
-void BXGL_SetWindowLink(const BXGLWindowLink& link) { installed = link; }
+void BXI_SetRendererWindowLink(const BXRendererWindowLink& link) { installed = link; }
 
-HWND BXGL_GetMainWindow() { return installed.main_window ? installed.main_window() : nullptr; }
+HWND BXI_GetRendererWindow() { return installed.main_window ? installed.main_window() : nullptr; }
 
-void BXGL_PlaceWindow(HWND window, int32_t width, int32_t height, bool windowed) {
+void BXI_PlaceRendererWindow(HWND window, int32_t width, int32_t height, bool windowed) {
     if (!window || !installed.get_placement) return;
-    BXGLWindowPlacement placement = {};
+    BXRendererWindowPlacement placement = {};
     installed.get_placement(width, height, windowed, &placement);
     SetWindowLongA(window, GWL_STYLE, LONG(placement.style));
     SetWindowLongA(window, GWL_EXSTYLE, LONG(placement.ex_style));
