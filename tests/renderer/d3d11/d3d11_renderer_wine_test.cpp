@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "d3d11_test_window.h"
+#include "test_window.h"
 #include "graphics/builtin_shaders.h"
 #include "graphics/image/image_loader.h"
 #include "renderer/d3d11/d3d11_renderer.h"
@@ -103,7 +103,7 @@ struct TestBitmap {
 class D3D11RendererTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        test_window = CreateD3D11TestWindow(kWindowSize, kWindowSize);
+        test_window = CreateTestWindow(kWindowSize, kWindowSize);
         BXI_SetRendererWindowLink(BXRendererWindowLink{TestWindow, Place});
     }
     static void TearDownTestSuite() {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_test_window.h"
+#include "test_window.h"
 #include "platform/windows/renderer/opengl/context_wgl.h"
 #include "platform/windows/renderer/opengl/gl_capabilities.h"
 #include "platform/windows/renderer/window_link.h"

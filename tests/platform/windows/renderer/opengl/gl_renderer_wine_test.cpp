@@ -10,7 +10,7 @@
 #include "gl_fake_fixture.h"
 #include "gl_test_shader.h"
 #include "gl_test_shaders.h"
-#include "gl_test_window.h"
+#include "test_window.h"
 #include "platform/windows/renderer/opengl/context_wgl.h"
 #include "platform/windows/renderer/window_link.h"
 

@@ -1,4 +1,5 @@
-// A window of the engine's class on the test display, for tests that need a real WGL context.
+// A window of the engine's class on the test display, for renderer tests that need a real
+// WGL context or swap chain.
 #pragma once
 
 #include <windows.h>

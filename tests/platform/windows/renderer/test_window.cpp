@@ -1,6 +1,6 @@
-#include "d3d11_test_window.h"
+#include "test_window.h"
 
-HWND CreateD3D11TestWindow(int32_t width, int32_t height) {
+HWND CreateTestWindow(int32_t width, int32_t height) {
     static bool registered = false;
     if (!registered) {
         WNDCLASSEXA window_class = {};
@@ -8,12 +8,12 @@ HWND CreateD3D11TestWindow(int32_t width, int32_t height) {
         window_class.style = CS_HREDRAW | CS_VREDRAW;
         window_class.lpfnWndProc = DefWindowProcA;
         window_class.hInstance = GetModuleHandleA(nullptr);
-        window_class.lpszClassName = "BraxoD3D11TestWindow";
+        window_class.lpszClassName = "BraxoWindowClass";
         registered = RegisterClassExA(&window_class) != 0;
     }
     RECT rect = {0, 0, width, height};
     AdjustWindowRectEx(&rect, WS_POPUP, FALSE, 0);
-    HWND window = CreateWindowExA(0, "BraxoD3D11TestWindow", "d3d11 test", WS_POPUP | WS_VISIBLE, 0, 0,
+    HWND window = CreateWindowExA(0, "BraxoWindowClass", "renderer test", WS_POPUP | WS_VISIBLE, 0, 0,
                                   rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
     MSG message;
