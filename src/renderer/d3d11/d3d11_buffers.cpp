@@ -52,6 +52,32 @@ void Upload(ID3D11DeviceContext* context, ID3D11Buffer* buffer, int usage, const
     }
 }
 
+// Locks a buffer: its CPU copy (made on first use), or a dynamic buffer's memory mapped with
+// discard; anything else cannot be locked (the popup, null).
+template <typename Buffer>
+void* LockBuffer(ID3D11DeviceContext* context, Buffer* buffer, const char* failure) {
+    if (buffer->usage & BXD3D_USAGE_CPU_COPY) {
+        if (!buffer->cpu_copy) buffer->cpu_copy = static_cast<uint8_t*>(std::calloc(buffer->size ? buffer->size : 1, 1));
+        if (!buffer->cpu_copy) {
+            BXI_Popup(BX_LOG_ERROR, "%s", failure);
+            return nullptr;
+        }
+        buffer->data = buffer->cpu_copy;
+        buffer->locked_pointer = buffer->cpu_copy;
+        buffer->locked = true;
+        return buffer->cpu_copy;
+    }
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (!(buffer->usage & BXD3D_USAGE_DYNAMIC) ||
+        FAILED(context->Map(buffer->buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+        BXI_Popup(BX_LOG_ERROR, "%s", failure);
+        return nullptr;
+    }
+    buffer->locked_pointer = mapped.pData;
+    buffer->locked = true;
+    return mapped.pData;
+}
+
 }  // namespace
 
 HeapVertexBuffer* RendImpDirect3D11::CreateVertexBuffer(int format, int vertex_count, int usage) {
@@ -84,27 +110,7 @@ void RendImpDirect3D11::FreeVertexBuffer(HeapVertexBuffer* handle) {
 
 void* RendImpDirect3D11::LockVertexBuffer(HeapVertexBuffer* handle) {
     if (!context || !handle) return nullptr;
-    D3D::VertexBuffer* buffer = static_cast<D3D::VertexBuffer*>(handle);
-    if (buffer->usage & BXD3D_USAGE_CPU_COPY) {
-        if (!buffer->cpu_copy) buffer->cpu_copy = static_cast<uint8_t*>(std::calloc(buffer->size ? buffer->size : 1, 1));
-        if (!buffer->cpu_copy) {
-            BXI_Popup(BX_LOG_ERROR, "D3D11 renderer failed to lock a vertex buffer.");
-            return nullptr;
-        }
-        buffer->data = buffer->cpu_copy;
-        buffer->locked_pointer = buffer->cpu_copy;
-        buffer->locked = true;
-        return buffer->cpu_copy;
-    }
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (!(buffer->usage & BXD3D_USAGE_DYNAMIC) ||
-        FAILED(context->Map(buffer->buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
-        BXI_Popup(BX_LOG_ERROR, "D3D11 renderer failed to lock a vertex buffer.");
-        return nullptr;
-    }
-    buffer->locked_pointer = mapped.pData;
-    buffer->locked = true;
-    return mapped.pData;
+    return LockBuffer(context, static_cast<D3D::VertexBuffer*>(handle), "D3D11 renderer failed to lock a vertex buffer.");
 }
 
 void RendImpDirect3D11::UnlockVertexBuffer(HeapVertexBuffer* handle) {
@@ -163,27 +169,7 @@ void RendImpDirect3D11::FreeIndexBuffer(HeapIndexBuffer* handle) {
 
 void* RendImpDirect3D11::LockIndexBuffer(HeapIndexBuffer* handle) {
     if (!context || !handle) return nullptr;
-    D3D::IndexBuffer* buffer = static_cast<D3D::IndexBuffer*>(handle);
-    if (buffer->usage & BXD3D_USAGE_CPU_COPY) {
-        if (!buffer->cpu_copy) buffer->cpu_copy = static_cast<uint8_t*>(std::calloc(buffer->size ? buffer->size : 1, 1));
-        if (!buffer->cpu_copy) {
-            BXI_Popup(BX_LOG_ERROR, "D3D11 renderer failed to lock an index buffer.");
-            return nullptr;
-        }
-        buffer->data = buffer->cpu_copy;
-        buffer->locked_pointer = buffer->cpu_copy;
-        buffer->locked = true;
-        return buffer->cpu_copy;
-    }
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (!(buffer->usage & BXD3D_USAGE_DYNAMIC) ||
-        FAILED(context->Map(buffer->buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
-        BXI_Popup(BX_LOG_ERROR, "D3D11 renderer failed to lock an index buffer.");
-        return nullptr;
-    }
-    buffer->locked_pointer = mapped.pData;
-    buffer->locked = true;
-    return mapped.pData;
+    return LockBuffer(context, static_cast<D3D::IndexBuffer*>(handle), "D3D11 renderer failed to lock an index buffer.");
 }
 
 void RendImpDirect3D11::UnlockIndexBuffer(HeapIndexBuffer* handle) {
