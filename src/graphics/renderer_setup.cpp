@@ -6,10 +6,9 @@
 #include "core/api/interface_tables.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
-#include "filesystem/data/data_manager.h"
-#include "filesystem/file_api.h"
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"
+#include "graphics/shader_internal.h"
 
 namespace {
 
@@ -30,15 +29,7 @@ bool SameDisplay(const BX_VideoParameters& a, const BX_VideoParameters& b) {
 // The shader-tool step of builds with a run-time compiler.
 bool SetUpShaderTool(RendererImplementation* renderer, bool developer) {
     BXString output_path;
-    if (developer) {
-        DMDatabase* database = BXI_GetDatabase("res://developer.xml");
-        DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
-        const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
-        if (value && (value[0] == '1' || value[0] == 't')) {
-            BX_FileSystem_CreateDirectory("user://shaders");
-            output_path = "user://shaders";
-        }
-    }
+    if (developer) BXI_ChooseShaderDebugFolder(output_path);
     BX_Threading_LockMutex(g_renderer.translator_mutex);
     const bool ok = g_shader_tool_setup(static_cast<uint32_t>(renderer->GetShaderTargets()),
                                         static_cast<uint32_t>(renderer->GetShaderProfile()), output_path, developer);

@@ -255,20 +255,22 @@ bool BX_CALL BX_Graphics_ReloadShader(ShaderRecord* shader) {
     return result == SHADER_LOAD_BUILT;
 }
 
+void BXI_ChooseShaderDebugFolder(BXString& path) {
+    DMDatabase* database = BXI_GetDatabase("res://developer.xml");
+    DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
+    const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
+    if (value && (value[0] == '1' || value[0] == 't')) {
+        BX_FileSystem_CreateDirectory("user://shaders");
+        path = "user://shaders";
+    }
+}
+
 bool BXI_InitializeShaderTranslation() {
     TranslatorLock lock;
     ShaderTool::TranslationContext& c = ShaderTool::GetTranslationContext();
     const bool developer = BXI_IsDeveloperMode();
     BXString output_path;
-    if (developer) {
-        DMDatabase* database = BXI_GetDatabase("res://developer.xml");
-        DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
-        const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
-        if (value && (value[0] == '1' || value[0] == 't')) {
-            BX_FileSystem_CreateDirectory("user://shaders");
-            output_path = "user://shaders";
-        }
-    }
+    if (developer) BXI_ChooseShaderDebugFolder(output_path);
     RendererImplementation* renderer = BXI_GetBatchRenderer();
     const uint32_t targets = renderer ? static_cast<uint32_t>(renderer->GetShaderTargets()) : 0;
     for (int index = 0; index < ShaderTool::TARGET_COUNT; ++index) {
