@@ -17,6 +17,7 @@
 #include "platform/windows/program/raw_input.h"
 #include "platform/windows/program/window.h"
 #include "support/report_recorder.h"
+#include "window_test_env.h"
 
 namespace {
 
@@ -38,26 +39,9 @@ BOOL WINAPI RefuseRegistration(PCRAWINPUTDEVICE, UINT, UINT) { return FALSE; }
 class RawInputTest : public testing::Test {
 protected:
     void SetUp() override {
-        BXI_InitializeMainThread();
-        BXI_CreateThreadRegistryLock();
-        BXI_CreateCoreMutexes();
-        BXI_ResetEngineState();
-        BraxoState& state = BXI_GetEngineState();
-        std::snprintf(state.host_program.title, sizeof(state.host_program.title), "%s", "Raw Input Test");
-        state.host_program.event = RecordEvent;
-        state.program = &state.host_program;
-        state.video.width = 320;
-        state.video.height = 240;
-        state.video.windowed = 1;
-        state.host_program.video = state.video;
-        state.core_initialized = true;
-        state.event_queueing = false;
-        BXLifecycleState& lifecycle = BXI_GetLifecycleState();
-        lifecycle.desktop_width = GetSystemMetrics(SM_CXSCREEN);
-        lifecycle.desktop_height = GetSystemMetrics(SM_CYSCREEN);
         g_events.clear();
         g_reinit_requests = 0;
-        BXI_InstallWindowsLayer();
+        BXT_SetUpWindowLayerEngine("Raw Input Test", RecordEvent);
         BXApiHooks api = {};
         api.reinitialize_with_parameters = RecordReinit;
         BXI_SetApiHooks(&api);

@@ -19,6 +19,7 @@
 #include "platform/popup.h"
 #include "platform/windows/program/window.h"
 #include "support/report_recorder.h"
+#include "window_test_env.h"
 
 #include <shlobj.h>
 
@@ -35,27 +36,9 @@ int BX_CALL RecordEvent(BX_Event event) {
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        BXI_InitializeMainThread();
-        BXI_CreateThreadRegistryLock();
-        BXI_CreateCoreMutexes();
-        BXI_ResetEngineState();
-        BraxoState& state = BXI_GetEngineState();
-        std::snprintf(state.host_program.title, sizeof(state.host_program.title), "%s", "Window Test");
-        state.host_program.event = RecordEvent;
-        state.program = &state.host_program;
-        state.video.width = 320;
-        state.video.height = 240;
-        state.video.windowed = 1;
-        state.host_program.video = state.video;
-        // Events go to the program at once.
-        state.core_initialized = true;
-        state.event_queueing = false;
-        BXLifecycleState& lifecycle = BXI_GetLifecycleState();
-        lifecycle.desktop_width = GetSystemMetrics(SM_CXSCREEN);
-        lifecycle.desktop_height = GetSystemMetrics(SM_CYSCREEN);
         g_events.clear();
         g_close_answer = 0;
-        BXI_InstallWindowsLayer();
+        BXT_SetUpWindowLayerEngine("Window Test", RecordEvent);
     }
     void TearDown() override {
         BXI_DestroyWindow();
