@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "core/config/configuration.h"
+#include "core/input/events.h"
+#include "core/input/input_hooks.h"
 #include "core/log/log.h"
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
@@ -136,4 +138,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+void EngineFilesTest::QueueEventsTo(int(BX_CALL* record_event)(BX_Event)) {
+    BXI_SetInputHooks(nullptr);
+    BXI_ShutdownEvents();
+    State().program->event = record_event;
+    State().core_initialized = true;
+    State().event_queueing = true;
 }

@@ -36,6 +36,10 @@ protected:
     // The names of the files directly below a scheme root.
     std::vector<std::string> ListRoot(int scheme) const;
 
+    // Events from now on go to the callback through the event queue of a started core (no input
+    // hooks, the queue emptied).
+    static void QueueEventsTo(int(BX_CALL* record_event)(BX_Event));
+
     static std::string ReadNative(const std::string& path);
     static bool NativeExists(const std::string& path);
 

@@ -51,11 +51,7 @@ long long SimulatedServicesTest::NowMs() {
 
 void SimulatedServicesTest::SetUp() {
     EngineFilesTest::SetUp();
-    BXI_SetInputHooks(nullptr);
-    BXI_ShutdownEvents();
-    State().program->event = RecordEvent;
-    State().core_initialized = true;
-    State().event_queueing = true;
+    QueueEventsTo(RecordEvent);
 
     features.clear();
     events.clear();

@@ -59,11 +59,7 @@ std::string Format(const char* format, va_list args) {
 
 void SteamServicesTest::SetUp() {
     EngineFilesTest::SetUp();
-    BXI_SetInputHooks(nullptr);
-    BXI_ShutdownEvents();
-    State().program->event = RecordEvent;
-    State().core_initialized = true;
-    State().event_queueing = true;
+    QueueEventsTo(RecordEvent);
 
     features.clear();
     product_values.clear();
