@@ -98,6 +98,16 @@ void BitmapPacker::CopyPixels() {
     if (border_x || border_y) FillBorders(source->pack_mode);
 }
 
+void BitmapPacker::SetTextureArea(BitmapHardwareData& hardware, int32_t block_width, int32_t block_height) const {
+    hardware.texture_width = block_width;
+    hardware.texture_height = block_height;
+    // The area covers the pixel memory, which is the size the packer copied.
+    hardware.left = float(border_x) / float(block_width);
+    hardware.top = float(border_y) / float(block_height);
+    hardware.right = float(border_x + source->pixel_width) / float(block_width);
+    hardware.bottom = float(border_y + source->pixel_height) / float(block_height);
+}
+
 void BitmapPacker::FillBorders(int mode) {
     if (!source || !target_pixels || (mode != PAD_EXPAND && mode != PAD_TRANSPARENT)) return;
     const int pw = source->pixel_width, ph = source->pixel_height;

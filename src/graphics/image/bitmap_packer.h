@@ -30,6 +30,9 @@ struct BitmapPacker {
     void BeginPacking(BitmapRecord* source, bool keep_size);
     void CopyPixels();
     void FillBorders(int mode);
+    // Records a texture of block_width x block_height holding the target: its size and the
+    // area of the source's pixels inside the border.
+    void SetTextureArea(BitmapHardwareData& hardware, int32_t block_width, int32_t block_height) const;
 };
 
 bool BXI_PackBitmaps(BitmapRecord* atlas, BitmapRecord** bitmaps, int count, int maximum_width, int maximum_height);

@@ -192,13 +192,7 @@ bool RendImpDirect3D11::LoadBitmap(BitmapRecord* bitmap) {
         }
         if (packer.owns_pixels) std::free(packer.target_pixels);
         if (SUCCEEDED(result)) {
-            hardware.texture_width = block_width;
-            hardware.texture_height = block_height;
-            // The area covers the pixel memory, which is the size the packer copied.
-            hardware.left = float(packer.border_x) / float(block_width);
-            hardware.top = float(packer.border_y) / float(block_height);
-            hardware.right = float(packer.border_x + bitmap->pixel_width) / float(block_width);
-            hardware.bottom = float(packer.border_y + bitmap->pixel_height) / float(block_height);
+            packer.SetTextureArea(hardware, block_width, block_height);
         }
     } else if (IsCube(bitmap)) {
         const int face_width = bitmap->pixel_width, face_height = bitmap->pixel_height / 6;

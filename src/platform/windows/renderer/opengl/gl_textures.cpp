@@ -218,13 +218,7 @@ bool RendImpOpenGLMulti::LoadBitmap(BitmapRecord* bitmap) {
         AllocateStorage(texture, GL_RGBA8, block_width, block_height, bitmap->mip_levels, GL_UNSIGNED_BYTE,
                         packer.target_pixels, false);
         if (packer.owns_pixels) std::free(packer.target_pixels);
-        hardware.texture_width = block_width;
-        hardware.texture_height = block_height;
-        // The area covers the pixel memory, which is the size the packer copied.
-        hardware.left = float(packer.border_x) / float(block_width);
-        hardware.top = float(packer.border_y) / float(block_height);
-        hardware.right = float(packer.border_x + bitmap->pixel_width) / float(block_width);
-        hardware.bottom = float(packer.border_y + bitmap->pixel_height) / float(block_height);
+        packer.SetTextureArea(hardware, block_width, block_height);
     } else {
         const int face_height = bitmap->pixel_height / 6;
         if (bitmap->pixel_width <= 0 || face_height <= 0) {
