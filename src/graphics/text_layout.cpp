@@ -236,6 +236,10 @@ const TextLines* TextLayout::LayOut(TextLayoutStore* store, FontRecord* font, co
         std::memcpy(bytes, text, n + 1);
         store->count = BXI_WrapText(font, wrap_width, bytes, store->byte_starts, store->widths, max_lines);
     }
+    return LinesOf(store);
+}
+
+const TextLines* TextLayout::LinesOf(const TextLayoutStore* store) {
     lines_.count = store->count;
     lines_.widths = store->widths;
     lines_.byte_starts = store->byte_starts;
@@ -274,12 +278,7 @@ const TextLines* TextLayout::Draw(FontRecord* font, const char* text, int wrap_w
         SameBits(store->cs, CharacterSpacing()) && (store->max_lines == max_lines || store->count < 1023) &&
         store->text.size() == std::strlen(text) && store->text.compare(text) == 0) {
         store->kept = false;
-        lines_.count = store->count;
-        lines_.widths = store->widths;
-        lines_.byte_starts = store->byte_starts;
-        lines_.starts = store->starts;
-        lines_.ends = store->ends;
-        return &lines_;
+        return LinesOf(store);
     }
     return LayOut(store, font, text, wrap_width, max_lines);
 }

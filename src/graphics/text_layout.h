@@ -62,6 +62,8 @@ private:
     TextLayoutStore* Acquire();
     const TextLines* LayOut(TextLayoutStore* store, FontRecord* font, const char* text, int wrap_width,
                             int max_lines);
+    // The store's lines, as this layout hands them out.
+    const TextLines* LinesOf(const TextLayoutStore* store);
     TextLayoutStore* store_ = nullptr;
     bool owns_store_ = false;
     TextLines lines_;
