@@ -28,6 +28,20 @@ const char* NameOf(const BitmapRecord* bitmap) { return bitmap && bitmap->name ?
 
 bool IsCube(const BitmapRecord* bitmap) { return bitmap->texture_type == BX_TEXTURE_TYPE_CUBE; }
 
+// The view shaders sample a texture through: every mip level, as a cube or a 2D texture.
+D3D11_SHADER_RESOURCE_VIEW_DESC ShaderViewOf(const BitmapRecord* bitmap, DXGI_FORMAT format) {
+    D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = format;
+    if (IsCube(bitmap)) {
+        view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
+        view.TextureCube.MipLevels = UINT(-1);
+    } else {
+        view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+        view.Texture2D.MipLevels = UINT(-1);
+    }
+    return view;
+}
+
 }  // namespace
 
 void RendImpDirect3D11::ReleaseTexture(D3D::Texture* texture) {
@@ -76,7 +90,7 @@ bool RendImpDirect3D11::CreateBitmap(BitmapRecord* bitmap) {
     }
     if (width <= 0 || height <= 0) return false;
     const bool depth = BXD3D_IsDepthFormatCode(bitmap->format);
-    const int levels = BXD3D_GetMipLevelCount(bitmap->mip_levels, width, height);
+    const int levels = BXI_GetMipLevelCount(bitmap->mip_levels, width, height);
     description.Width = UINT(width);
     description.Height = UINT(height);
     description.MipLevels = UINT(levels);
@@ -121,15 +135,7 @@ bool RendImpDirect3D11::CreateBitmap(BitmapRecord* bitmap) {
                 return false;
             }
         }
-        D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
-        view.Format = description.Format;
-        if (IsCube(bitmap)) {
-            view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
-            view.TextureCube.MipLevels = UINT(-1);
-        } else {
-            view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-            view.Texture2D.MipLevels = UINT(-1);
-        }
+        const D3D11_SHADER_RESOURCE_VIEW_DESC view = ShaderViewOf(bitmap, description.Format);
         if (FAILED(device->CreateShaderResourceView(texture->resource, &view, &texture->shader_view))) {
             texture->shader_view = nullptr;
             BXI_Popup(BX_LOG_ERROR, "D3D11 renderer failed to create render target shader resource view '%s'.",
@@ -177,7 +183,7 @@ bool RendImpDirect3D11::LoadBitmap(BitmapRecord* bitmap) {
             return false;
         }
         const int block_width = packer.target_width, block_height = packer.target_height;
-        levels = BXD3D_GetMipLevelCount(bitmap->mip_levels, block_width, block_height);
+        levels = BXI_GetMipLevelCount(bitmap->mip_levels, block_width, block_height);
         description.Width = UINT(block_width);
         description.Height = UINT(block_height);
         description.MipLevels = UINT(levels);
@@ -197,7 +203,7 @@ bool RendImpDirect3D11::LoadBitmap(BitmapRecord* bitmap) {
     } else if (IsCube(bitmap)) {
         const int face_width = bitmap->pixel_width, face_height = bitmap->pixel_height / 6;
         if (face_width <= 0 || face_height <= 0) return false;
-        levels = BXD3D_GetMipLevelCount(bitmap->mip_levels, face_width, face_height);
+        levels = BXI_GetMipLevelCount(bitmap->mip_levels, face_width, face_height);
         description.Width = UINT(face_width);
         description.Height = UINT(face_height);
         description.MipLevels = UINT(levels);
@@ -231,15 +237,7 @@ bool RendImpDirect3D11::LoadBitmap(BitmapRecord* bitmap) {
         }
         return false;
     }
-    D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
-    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    if (IsCube(bitmap)) {
-        view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
-        view.TextureCube.MipLevels = UINT(-1);
-    } else {
-        view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-        view.Texture2D.MipLevels = UINT(-1);
-    }
+    const D3D11_SHADER_RESOURCE_VIEW_DESC view = ShaderViewOf(bitmap, DXGI_FORMAT_R8G8B8A8_UNORM);
     D3D::Texture* texture = new D3D::Texture;
     texture->resource = resource;
     if (FAILED(device->CreateShaderResourceView(resource, &view, &texture->shader_view))) {
