@@ -98,6 +98,19 @@ void BitmapPacker::CopyPixels() {
     if (border_x || border_y) FillBorders(source->pack_mode);
 }
 
+int BXI_GetMipLevelCount(int requested, int width, int height) {
+    if (requested == 1) return 1;
+    int levels = 1;
+    for (;;) {
+        ++levels;
+        width /= 2;
+        height /= 2;
+        if (width <= 16 || height <= 16) break;
+    }
+    if (requested > 0 && requested < levels) levels = requested;
+    return levels;
+}
+
 void BitmapPacker::SetTextureArea(BitmapHardwareData& hardware, int32_t block_width, int32_t block_height) const {
     hardware.texture_width = block_width;
     hardware.texture_height = block_height;

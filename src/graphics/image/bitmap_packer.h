@@ -35,5 +35,9 @@ struct BitmapPacker {
     void SetTextureArea(BitmapHardwareData& hardware, int32_t block_width, int32_t block_height) const;
 };
 
+// Mip levels of a texture for a requested count and a size: halve both sides until a side is
+// 16 or less, counting levels from 2; a positive request caps the count, 1 gives 1.
+int BXI_GetMipLevelCount(int requested, int width, int height);
+
 bool BXI_PackBitmaps(BitmapRecord* atlas, BitmapRecord** bitmaps, int count, int maximum_width, int maximum_height);
 bool BitmapPixelsMatch(const BitmapRecord* a, const BitmapRecord* b);

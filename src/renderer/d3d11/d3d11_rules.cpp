@@ -209,19 +209,6 @@ int BXD3D_GetColorOffset(int32_t vertex_format) {
     return (vertex_format & BX_VERTEX_FORMAT_POSITION) ? 12 : 0;
 }
 
-int BXD3D_GetMipLevelCount(int requested, int width, int height) {
-    if (requested == 1) return 1;
-    int levels = 1;
-    for (;;) {
-        ++levels;
-        width /= 2;
-        height /= 2;
-        if (width <= 16 || height <= 16) break;
-    }
-    if (requested > 0 && requested < levels) levels = requested;
-    return levels;
-}
-
 int BXD3D_NextPowerOfTwo(int value) {
     int result = 1;
     while (result < value && result < (1 << 30)) result <<= 1;

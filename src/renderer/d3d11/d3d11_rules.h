@@ -155,9 +155,6 @@ int BXD3D_BuildInputElements(int32_t vertex_format, bool bgra_colors, BXD3DInput
 // Byte offset of the colour inside a vertex of the format; -1 without COLOR.
 int BXD3D_GetColorOffset(int32_t vertex_format);
 
-// Mip levels for a requested count and a size: start at 1, halve both sides until a side is 16
-// or less; a requested count other than 0 caps it; 1 gives 1.
-int BXD3D_GetMipLevelCount(int requested, int width, int height);
 int BXD3D_NextPowerOfTwo(int value);
 // Texture size of a 2D render target: kept when exact sizes are allowed (one level and
 // non-power-of-two support), otherwise each side rounded up to a power of two.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/image/bitmap_packer.h"
 #include "graphics/vertex_format.h"
 #include "renderer/d3d11/d3d11_error_codes.h"
 #include "renderer/d3d11/d3d11_rules.h"
@@ -204,8 +205,10 @@ TEST(D3D11Rules, InputElementsFollowTheSharedVertexLayout) {
 TEST(D3D11Rules, Sizes) {
     struct Mip {
         int requested, width, height, levels;
-    } mips[] = {{1, 1024, 1024, 1}, {0, 1024, 1024, 7}, {3, 1024, 1024, 3}, {0, 32, 32, 2}, {0, 8, 8, 2}, {0, 1024, 64, 3}};
-    for (const Mip& m : mips) EXPECT_EQ(BXD3D_GetMipLevelCount(m.requested, m.width, m.height), m.levels);
+    } mips[] = {{1, 1024, 1024, 1}, {0, 1024, 1024, 7}, {3, 1024, 1024, 3}, {9, 256, 256, 5}, {-2, 256, 256, 5},
+                {0, 32, 32, 2},     {0, 16, 16, 2},     {0, 8, 8, 2},       {0, 1024, 64, 3}};
+    for (const Mip& m : mips)
+        EXPECT_EQ(BXI_GetMipLevelCount(m.requested, m.width, m.height), m.levels) << m.requested << " " << m.width;
 
     struct Target {
         int width, height, levels;

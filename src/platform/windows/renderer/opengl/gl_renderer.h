@@ -81,8 +81,6 @@ int BXGL_BuildVertexLayout(int32_t format, bool bgra_colours, GL::VertexAttribut
 // The attribute slot of a vertex format flag (-1 for anything else).
 int BXGL_GetAttributeSlot(int32_t flag);
 
-// Number of mip levels for a requested count and a size.
-int BXGL_GetMipLevelCount(int requested, int width, int height);
 
 class RendImpOpenGLMulti : public RendererImplementation {
 public:

@@ -68,19 +68,6 @@ GLenum GL::Texture::Target() const {
     }
 }
 
-int BXGL_GetMipLevelCount(int requested, int width, int height) {
-    if (requested == 1) return 1;
-    int levels = 1;
-    for (;;) {
-        ++levels;
-        width /= 2;
-        height /= 2;
-        if (width <= 16 || height <= 16 || width == 0) break;
-    }
-    if (requested != 0 && requested < levels) levels = requested;
-    return levels;
-}
-
 void RendImpOpenGLMulti::ActivateUnit(int32_t unit) {
     if (unit != active_unit) {
         gl.glActiveTexture(GL_TEXTURE0 + GLenum(unit));
@@ -103,7 +90,7 @@ void RendImpOpenGLMulti::AllocateStorage(GL::Texture* texture, GLenum internal_f
     GL::Texture* previous = bound_textures[0];
     gl.glBindTexture(target, texture->name);
 
-    int levels = BXGL_GetMipLevelCount(requested_levels, width, height);
+    int levels = BXI_GetMipLevelCount(requested_levels, width, height);
     // Storage cannot hold more levels than the chain down to 1 x 1 has.
     int largest = width > height ? width : height;
     int chain = 1;

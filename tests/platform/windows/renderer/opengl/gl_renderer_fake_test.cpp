@@ -153,15 +153,6 @@ TEST_F(FakeRendererTest, WindowActivationIsForwardedOnlyWhileReady) {
 // ---------------------------------------------------------------------------------------
 // Textures and render targets
 
-TEST(GLMipLevels, CountStopsAt16PixelsOrTheRequest) {
-    struct Case {
-        int requested, width, height, levels;
-    } cases[] = {{1, 256, 256, 1}, {0, 256, 256, 5}, {0, 1024, 64, 3}, {0, 32, 32, 2},
-                 {0, 16, 16, 2},   {3, 256, 256, 3}, {9, 256, 256, 5}};
-    for (const Case& c : cases)
-        EXPECT_EQ(BXGL_GetMipLevelCount(c.requested, c.width, c.height), c.levels) << c.width << "x" << c.height;
-}
-
 TEST_F(FakeRendererTest, RenderTargetsKeepOrRoundTheirSizeAndAreAddressedUpsideDown) {
     ASSERT_TRUE(Start());
     TestBitmap flat(300, 200, 1);
