@@ -30,7 +30,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
 #include "platform/windows/renderer/opengl/gl_renderer.h"
-#include "platform/windows/renderer/opengl/window_link.h"
+#include "platform/windows/renderer/window_link.h"
 #include "support/wine_timing.h"
 
 namespace {
@@ -66,8 +66,8 @@ HWND MakeWindow(const char* title) {
 
 HWND g_engine_window = nullptr;
 HWND EngineWindow() { return g_engine_window; }
-void Place(int32_t width, int32_t height, bool, BXGLWindowPlacement* out) {
-    *out = BXGLWindowPlacement{0, 0, width, height, WS_POPUP | WS_VISIBLE, 0};
+void Place(int32_t width, int32_t height, bool, BXRendererWindowPlacement* out) {
+    *out = BXRendererWindowPlacement{0, 0, width, height, WS_POPUP | WS_VISIBLE, 0};
 }
 
 // The bounding box of the green pixels of the current context's frame, "x0,y0-x1,y1".
@@ -125,7 +125,7 @@ struct Engine {
         BXI_ResetGraphicsState();
         BXI_InstallBatchRendererHooks();
         g_engine_window = MakeWindow("engine");
-        BXGL_SetWindowLink(BXGLWindowLink{EngineWindow, Place});
+        BXI_SetRendererWindowLink(BXRendererWindowLink{EngineWindow, Place});
         BXI_SetRendererFactory(BRAXO_RendImp_GetInterface);
         RendererState& setup = BXI_GetRendererState();
         setup.requested_width = kSize;
