@@ -15,6 +15,8 @@
 namespace {
 
 BatchRendererState g_batch;
+// Read for every quad: held here so that the hot path makes no call for it.
+GraphicsState& g_requested = BXI_GetGraphicsState();
 
 bool SameSampler(const int32_t a[3], const int32_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -159,6 +161,26 @@ void BXI_BatchAppendBitmapRects(const BatchBitmapRect* rects, int count) {
         g_batch.collected += 4;
         if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
     }
+}
+
+void BXI_BatchAppendBitmapRect(BitmapRecord* bitmap, float x0, float y0, float x1, float y1) {
+    const GraphicsState& state = g_requested;
+    void* handle = BXI_GetBitmapTextureHandle(bitmap);
+    if (!g_batch.locked || !g_batch.applied || state.batch_state_changed ||
+        g_batch.primitive != BATCH_PRIMITIVE_TRIANGLES || handle != g_batch.bound_textures[0] ||
+        g_batch.collected + 4 >= BX_BATCH_BUFFER_VERTICES) {
+        const BatchBitmapRect rect = {bitmap, x0, y0, x1, y1};
+        BXI_BatchAppendBitmapRects(&rect, 1);
+        return;
+    }
+    const BX_BatchVertex* t = state.quad_template;
+    const BitmapHardwareData& h = bitmap->hardware;
+    BX_BatchVertex* q = g_batch.locked + g_batch.collected;
+    q[0] = {x0, y0, t[0].z, t[0].color, h.left, h.top};
+    q[1] = {x1, y0, t[1].z, t[1].color, h.right, h.top};
+    q[2] = {x0, y1, t[2].z, t[2].color, h.left, h.bottom};
+    q[3] = {x1, y1, t[3].z, t[3].color, h.right, h.bottom};
+    g_batch.collected += 4;
 }
 
 void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b) {

@@ -96,6 +96,9 @@ struct BatchBitmapRect {
     float x0, y0, x1, y1;
 };
 void BXI_BatchAppendBitmapRects(const BatchBitmapRect* rects, int count);
+// One such quad: the path of every DrawBitmap, kept short for the common case (state applied,
+// texture bound, room in the buffer) and the same as BXI_BatchAppendBitmapRects otherwise.
+void BXI_BatchAppendBitmapRect(BitmapRecord* bitmap, float x0, float y0, float x1, float y1);
 void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b);
 void BXI_BatchBindTexture(int unit, BitmapRecord* bitmap);
 void BXI_SetBatchShader(ShaderRecord* shader);

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Read for every quad: held here so that the hot path makes no call for it.
+GraphicsState& g_requested = BXI_GetGraphicsState();
+
 // The graphics state's quad template: top-left, top-right, bottom-left, bottom-right, with z
 // and colour kept by the state's setters.
 BX_BatchVertex* Quad() { return BXI_GetGraphicsState().quad_template; }
@@ -46,7 +49,7 @@ bool Drawable(const char* caller, BitmapRecord* bitmap) {
     return BXI_IsBitmapDrawable(bitmap);
 }
 
-bool AlphaVisible() { return BX_Graphics_GetAlpha() > 0.0f; }
+bool AlphaVisible() { return g_requested.color[3] > 0.0f; }
 
 void SetPositions(float x0, float y0, float x1, float y1) {
     BX_BatchVertex* g_quad = Quad();
@@ -112,14 +115,9 @@ void BX_CALL BX_Graphics_DrawBitmap(BitmapRecord* bitmap, const float* x, const 
     }
     if (!Drawable("BX_Graphics_DrawBitmap", bitmap) || !AlphaVisible()) return;
     const float x0 = *x, y0 = *y;
-    const float x1 = x0 + static_cast<float>(bitmap->width), y1 = y0 + static_cast<float>(bitmap->height);
-    const BitmapHardwareData& h = bitmap->hardware;
-    BX_BatchVertex* q = Quad();
-    q[0].x = x0; q[0].y = y0; q[0].u = h.left;  q[0].v = h.top;
-    q[1].x = x1; q[1].y = y0; q[1].u = h.right; q[1].v = h.top;
-    q[2].x = x0; q[2].y = y1; q[2].u = h.left;  q[2].v = h.bottom;
-    q[3].x = x1; q[3].y = y1; q[3].u = h.right; q[3].v = h.bottom;
-    BXI_BatchAppendQuad(bitmap, q);
+    // Straight into the batch buffer with the template's depth and colour.
+    BXI_BatchAppendBitmapRect(bitmap, x0, y0, x0 + static_cast<float>(bitmap->width),
+                              y0 + static_cast<float>(bitmap->height));
 }
 
 void BX_CALL BX_Graphics_DrawSubBitmap(BitmapRecord* bitmap, const float* x, const float* y, const float* left,
