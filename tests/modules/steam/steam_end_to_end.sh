@@ -21,7 +21,7 @@ cp "$root"/samples/res/* "$game/"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [ -f "$font" ] && cp "$font" "$game/global.ttf"
 cp "$win/bin/addon-steam.dll" "$game/" || fail "no addon-steam.dll"
-cp "$win/tests/modules/steam/standin/steam_api.dll" "$game/" || fail "no stand-in"
+cp "$win/tests/modules/steam/standin/steam_api64.dll" "$game/" || fail "no stand-in"
 printf 'app_id 480\nsteam_id 76561197960287930\nwarning stand-in for the end-to-end run\n' >"$work/standin/scenario.txt"
 
 started="$(date +%s)"
@@ -63,6 +63,10 @@ for absent in ["Unable to load module", "Failed to initialize extension 'Steam'"
 for line in log.splitlines():
     if "[ERROR]" in line and "Not able to read Steam app id from product values." not in line:
         print("error in the game's log:", line); ok = False
+# A call into a slot the module never uses means a declaration went out of place.
+for line in calls.splitlines():
+    if line.startswith("# unexpected call") or line.startswith("# call result"):
+        print("in the call log:", line); ok = False
 sys.exit(0 if ok else 1)
 PY
 echo "steam end to end: OK"
