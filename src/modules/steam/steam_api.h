@@ -23,7 +23,7 @@
 //
 // Rules:
 // - Every Steam call of the module goes through this header, so the surface stays in one place.
-// - Interfaces come from the context (SteamContext()); a missing interface reads as null, and
+// - Interfaces come from the context (SteamGetContext()); a missing interface reads as null, and
 //   the context is all-or-nothing: when one interface cannot be had, every accessor answers null.
 // - Callbacks and call results run only inside SteamAPI_RunCallbacks, on its calling thread.
 //   Registration works from any thread, before SteamAPI_Init and after SteamAPI_Shutdown.
