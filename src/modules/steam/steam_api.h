@@ -1,11 +1,29 @@
 // The Steam client library surface the Steam module uses, declared once for the module and for
-// the stand-in library the tests run it against: the flat entry points, the interfaces with the
-// methods the module calls, the callback and call-result records and the base classes the
-// module's handlers derive from. Only what the module calls is here; record layouts are ours.
+// the stand-in library the tests run it against: the flat entry points, the interfaces of the
+// versions the module obtains, the callback and call-result records and the base class the
+// module's handlers derive from. The module runs against the real library, steam_api64.dll,
+// which is built with the Microsoft x64 C++ ABI; the module is built by mingw g++, whose C++
+// ABI is the Itanium one. The declarations are written so that both produce the same objects:
+// - Interfaces: every virtual method of the interface version, in the library's vtable order
+//   (steam_api_slots.h lists them, those the module never calls included, so each slot holds
+//   what the library has there). Under the Itanium rules a vtable follows declaration order
+//   exactly, so the lists are already in the Microsoft order: overloads of one name grouped at
+//   the first one, the last declared first.
+// - No virtual destructor anywhere: the library's classes have none, and under the Itanium
+//   rules one would take two slots at its place.
+// - A member function returning a class (a Steam id) returns it, under the Microsoft rules,
+//   through a hidden pointer that comes after `this` and is answered back; mingw would return
+//   8 bytes in a register. Those methods therefore take the pointer as their first parameter.
+// - A Steam id passed by value travels as its 64 bits (an 8-byte class goes in a register).
+// - Records: the library's packing for callbacks on Windows (8), and a Steam id inside a record
+//   is byte-aligned (SteamIdValue), as the library's own id class is.
+// The native build uses the same declarations for the module and its stand-in, so the two stay
+// consistent there; the layout test of tests/modules/steam checks them against the library's
+// facts (slots, record fields, callback ids).
 //
 // Rules:
 // - Every Steam call of the module goes through this header, so the surface stays in one place.
-// - Interfaces come from the context (SteamContext()); a missing interface reads as null, and
+// - Interfaces come from the context (SteamGetContext()); a missing interface reads as null, and
 //   the context is all-or-nothing: when one interface cannot be had, every accessor answers null.
 // - Callbacks and call results run only inside SteamAPI_RunCallbacks, on its calling thread.
 //   Registration works from any thread, before SteamAPI_Init and after SteamAPI_Shutdown.
@@ -37,6 +55,18 @@ typedef uint64_t PublishedFileId_t;
 typedef uint64_t SteamId_t;
 
 typedef void (*SteamAPIWarningMessageHook_t)(int severity, const char* text);
+typedef uint32_t (*SteamCallbackCheck_t)(int callback_id);
+
+// A Steam id as the library's id class lays it out: 8 bytes, byte-aligned.
+#pragma pack(push, 1)
+struct SteamIdValue {
+    uint64_t bits;
+    SteamIdValue() = default;
+    constexpr SteamIdValue(SteamId_t id) : bits(id) {}
+    constexpr operator SteamId_t() const { return bits; }
+};
+#pragma pack(pop)
+static_assert(sizeof(SteamIdValue) == 8 && alignof(SteamIdValue) == 1, "the library's id layout");
 
 // Result codes the module tells apart.
 enum : int32_t {
@@ -73,10 +103,21 @@ enum : uint32_t {
     k_EItemStateDownloading = 16,
 };
 
-enum { STEAM_LEADERBOARD_DETAILS_MAX = 64, STEAM_UGC_TITLE_SIZE = 129, STEAM_UGC_DESCRIPTION_SIZE = 8000 };
+enum {
+    STEAM_LEADERBOARD_DETAILS_MAX = 64,
+    STEAM_STAT_NAME_SIZE = 128,
+    STEAM_UGC_TITLE_SIZE = 129,
+    STEAM_UGC_DESCRIPTION_SIZE = 8000,
+    STEAM_UGC_TAGS_SIZE = 1025,
+    STEAM_UGC_FILE_NAME_SIZE = 260,
+    STEAM_UGC_URL_SIZE = 256,
+};
 
 // ---------------------------------------------------------------------------------------------
-// Records. Each callback or call-result record names its id.
+// Records, packed as the library packs its callback records on Windows. Each callback or
+// call-result record names its id. Fields the module does not read are kept for the layout.
+
+#pragma pack(push, 8)
 
 struct GameOverlayActivated_t {
     static constexpr int callback_id = 331;
@@ -87,7 +128,7 @@ struct UserStatsReceived_t {
     static constexpr int callback_id = 1101;
     uint64_t game_id;
     int32_t result;
-    SteamId_t user;
+    SteamIdValue user;
 };
 
 struct UserStatsStored_t {
@@ -99,7 +140,10 @@ struct UserStatsStored_t {
 struct UserAchievementStored_t {
     static constexpr int callback_id = 1103;
     uint64_t game_id;
-    char achievement[128];
+    bool group_achievement;
+    char achievement[STEAM_STAT_NAME_SIZE];
+    uint32_t progress;
+    uint32_t max_progress;
 };
 
 struct LeaderboardFindResult_t {
@@ -120,6 +164,9 @@ struct LeaderboardScoreUploaded_t {
     uint8_t success;
     SteamLeaderboard_t leaderboard;
     int32_t score;
+    uint8_t score_changed;
+    int32_t global_rank_new;
+    int32_t global_rank_previous;
 };
 
 struct SteamUGCQueryCompleted_t {
@@ -127,21 +174,26 @@ struct SteamUGCQueryCompleted_t {
     UGCQueryHandle_t query;
     int32_t result;
     uint32_t results_returned;
+    uint32_t total_matching;
+    bool cached;
 };
 
 struct CreateItemResult_t {
     static constexpr int callback_id = 3403;
     int32_t result;
     PublishedFileId_t published_id;
+    bool needs_legal_agreement;
 };
 
 struct SubmitItemUpdateResult_t {
     static constexpr int callback_id = 3404;
     int32_t result;
+    bool needs_legal_agreement;
+    PublishedFileId_t published_id;
 };
 
 struct LeaderboardEntry_t {
-    SteamId_t user;
+    SteamIdValue user;
     int32_t global_rank;
     int32_t score;
     int32_t details_count;
@@ -151,8 +203,30 @@ struct LeaderboardEntry_t {
 struct SteamUGCDetails_t {
     PublishedFileId_t published_id;
     int32_t result;
+    int32_t file_type;
+    uint32_t creator_app_id;
+    uint32_t consumer_app_id;
     char title[STEAM_UGC_TITLE_SIZE];
     char description[STEAM_UGC_DESCRIPTION_SIZE];
+    uint64_t owner;
+    uint32_t time_created;
+    uint32_t time_updated;
+    uint32_t time_added;
+    int32_t visibility;
+    bool banned;
+    bool accepted;
+    bool tags_truncated;
+    char tags[STEAM_UGC_TAGS_SIZE];
+    uint64_t file;
+    uint64_t preview_file;
+    char file_name[STEAM_UGC_FILE_NAME_SIZE];
+    int32_t file_size;
+    int32_t preview_file_size;
+    char url[STEAM_UGC_URL_SIZE];
+    uint32_t votes_up;
+    uint32_t votes_down;
+    float score;
+    uint32_t children;
 };
 
 struct SteamParamStringArray_t {
@@ -160,138 +234,111 @@ struct SteamParamStringArray_t {
     int32_t count;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Interfaces.
+#pragma pack(pop)
 
-class ISteamClient {
+// ---------------------------------------------------------------------------------------------
+// Interfaces of the versions SteamFillContext asks for, their slots from steam_api_slots.h.
+
+#include "steam_api_slots.h"
+
+#define STEAM_DECLARE_SLOT(type, name, parameters) virtual type name parameters = 0;
+
+class ISteamClient {  // SteamClient017
 public:
-    // The interface of the version text for the user and pipe, or null.
-    virtual void* GetISteamGenericInterface(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
-    virtual void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) = 0;
+    STEAM_CLIENT_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
 
 protected:
     ~ISteamClient() = default;
 };
 
-class ISteamUser {
+class ISteamUser {  // SteamUser019
 public:
-    virtual SteamId_t GetSteamID() = 0;
-    virtual bool BLoggedOn() = 0;
+    STEAM_USER_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
+
+    // The user's Steam id (the slot's result through the hidden pointer).
+    SteamId_t GetSteamID() {
+        SteamIdValue id(0);
+        GetSteamID(&id);
+        return id;
+    }
 
 protected:
     ~ISteamUser() = default;
 };
 
-class ISteamFriends {
+class ISteamFriends {  // SteamFriends015; GetFriendPersonaName may answer null
 public:
-    virtual void ActivateGameOverlayToStore(uint32_t app_id, int32_t flag) = 0;
-    virtual const char* GetFriendPersonaName(SteamId_t user) = 0;  // may be null
-    // True while the information is still being fetched (a callback follows).
-    virtual bool RequestUserInformation(SteamId_t user, bool name_only) = 0;
-    virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
+    STEAM_FRIENDS_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
 
 protected:
     ~ISteamFriends() = default;
 };
 
-class ISteamUtils {
+class ISteamUtils {  // SteamUtils009
 public:
-    virtual void SetOverlayNotificationPosition(int32_t position) = 0;
-    virtual uint32_t GetAppID() = 0;
-    virtual uint32_t GetServerRealTime() = 0;
-    virtual bool IsOverlayEnabled() = 0;
+    STEAM_UTILS_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
 
 protected:
     ~ISteamUtils() = default;
 };
 
-class ISteamApps {
+class ISteamApps {  // STEAMAPPS_INTERFACE_VERSION008; GetCurrentGameLanguage may answer null
 public:
-    virtual const char* GetCurrentGameLanguage() = 0;  // may be null
+    STEAM_APPS_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
 
 protected:
     ~ISteamApps() = default;
 };
 
-class ISteamUserStats {
+class ISteamUserStats {  // STEAMUSERSTATS_INTERFACE_VERSION011; GetStat leaves the value of an unknown name
 public:
-    virtual bool RequestCurrentStats() = 0;
-    // Leaves *value unchanged and answers false for an unknown statistic.
-    virtual bool GetStat(const char* name, int32_t* value) = 0;
-    virtual bool SetStat(const char* name, int32_t value) = 0;
-    virtual bool SetAchievement(const char* id) = 0;
-    virtual bool StoreStats() = 0;
-    virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sort, int32_t display) = 0;
-    virtual const char* GetLeaderboardName(SteamLeaderboard_t leaderboard) = 0;
-    virtual int GetLeaderboardEntryCount(SteamLeaderboard_t leaderboard) = 0;
-    virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t leaderboard, int32_t request, int start,
-                                                      int end) = 0;
-    virtual SteamAPICall_t DownloadLeaderboardEntriesForUsers(SteamLeaderboard_t leaderboard, SteamId_t* users,
-                                                              int count) = 0;
-    virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index,
-                                               LeaderboardEntry_t* entry, int32_t* details, int details_max) = 0;
-    virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t leaderboard, int32_t method, int32_t score,
-                                                  const int32_t* details, int details_count) = 0;
+    STEAM_USER_STATS_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
 
 protected:
     ~ISteamUserStats() = default;
 };
 
-class ISteamRemoteStorage {
+class ISteamRemoteStorage {  // STEAMREMOTESTORAGE_INTERFACE_VERSION014
 public:
-    virtual bool SetCloudEnabledForApp(bool enabled) = 0;
-    virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
-    virtual bool FileExists(const char* name) = 0;
-    virtual int32_t GetFileSize(const char* name) = 0;
-    virtual int32_t FileRead(const char* name, void* buffer, int32_t size) = 0;
-    virtual bool FileDelete(const char* name) = 0;
+    STEAM_REMOTE_STORAGE_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
 
 protected:
     ~ISteamRemoteStorage() = default;
 };
 
-class ISteamUGC {
+class ISteamUGC {  // STEAMUGC_INTERFACE_VERSION010
 public:
-    virtual uint32_t GetNumSubscribedItems() = 0;
-    virtual uint32_t GetSubscribedItems(PublishedFileId_t* ids, uint32_t max) = 0;
-    virtual UGCQueryHandle_t CreateQueryUGCDetailsRequest(PublishedFileId_t* ids, uint32_t count) = 0;
-    virtual SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t query) = 0;
-    virtual bool GetQueryUGCResult(UGCQueryHandle_t query, uint32_t index, SteamUGCDetails_t* details) = 0;
-    virtual bool ReleaseQueryUGCRequest(UGCQueryHandle_t query) = 0;
-    virtual SteamAPICall_t SubscribeItem(PublishedFileId_t id) = 0;
-    virtual SteamAPICall_t UnsubscribeItem(PublishedFileId_t id) = 0;
-    virtual bool GetItemInstallInfo(PublishedFileId_t id, uint64_t* size, char* folder, uint32_t folder_size,
-                                    uint32_t* time_stamp) = 0;
-    virtual uint32_t GetItemState(PublishedFileId_t id) = 0;
-    virtual bool GetItemDownloadInfo(PublishedFileId_t id, uint64_t* downloaded, uint64_t* total) = 0;
-    virtual int32_t GetItemUpdateProgress(UGCUpdateHandle_t handle, uint64_t* processed, uint64_t* total) = 0;
-    virtual SteamAPICall_t CreateItem(uint32_t app_id, int32_t file_type) = 0;
-    virtual UGCUpdateHandle_t StartItemUpdate(uint32_t app_id, PublishedFileId_t id) = 0;
-    virtual bool SetItemTitle(UGCUpdateHandle_t handle, const char* title) = 0;
-    virtual bool SetItemDescription(UGCUpdateHandle_t handle, const char* description) = 0;
-    virtual bool SetItemVisibility(UGCUpdateHandle_t handle, int32_t visibility) = 0;
-    virtual bool SetItemTags(UGCUpdateHandle_t handle, const SteamParamStringArray_t* tags) = 0;
-    virtual bool SetItemContent(UGCUpdateHandle_t handle, const char* folder) = 0;
-    virtual bool SetItemPreview(UGCUpdateHandle_t handle, const char* file) = 0;
-    virtual SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t handle, const char* change_note) = 0;
+    STEAM_UGC_SLOTS(STEAM_DECLARE_SLOT, STEAM_DECLARE_SLOT)
 
 protected:
     ~ISteamUGC() = default;
 };
 
+#undef STEAM_DECLARE_SLOT
+
 // ---------------------------------------------------------------------------------------------
-// Callback objects. The library calls Run on the thread inside SteamAPI_RunCallbacks.
+// Callback objects. The library calls Run on the thread inside SteamAPI_RunCallbacks, and keeps
+// its own bookkeeping in the two fields: 16 bytes in all, the vtable, flags at 8, id at 12.
 
 class SteamCallbackBase {
 public:
-    virtual ~SteamCallbackBase() = default;
-    virtual void Run(void* record) = 0;                                           // a callback
-    virtual void Run(void* record, bool io_failure, SteamAPICall_t call) = 0;     // a call result
+    virtual void Run(void* record, bool io_failure, SteamAPICall_t call) = 0;  // a call result
+    virtual void Run(void* record) = 0;                                         // a callback
     virtual int GetCallbackSizeBytes() = 0;
+
+    uint8_t flags = 0;        // the library's: 1 registered, 2 game server (never set here)
+    int32_t callback_id = 0;  // the record's id, which the library reads for call results
+
+protected:
+    explicit SteamCallbackBase(int id) : callback_id(id) {}
+    ~SteamCallbackBase() = default;
+    SteamCallbackBase(const SteamCallbackBase&) = delete;
+    SteamCallbackBase& operator=(const SteamCallbackBase&) = delete;
 };
 
 // ---------------------------------------------------------------------------------------------
-// Flat entry points.
+// Flat entry points: exactly the ones the module imports (steam_api64.def lists them again for
+// the import library).
 
 extern "C" {
 STEAM_API_EXPORT bool SteamAPI_Init(void);
@@ -403,8 +450,9 @@ template <class Owner, class Record>
 class SteamCallback final : public SteamCallbackBase {
 public:
     typedef void (Owner::*Handler)(Record* record);
-    SteamCallback(Owner* owner, Handler handler) : owner_(owner), handler_(handler) {}
-    ~SteamCallback() override { Unregister(); }
+    SteamCallback(Owner* owner, Handler handler)
+        : SteamCallbackBase(Record::callback_id), owner_(owner), handler_(handler) {}
+    ~SteamCallback() { Unregister(); }
     SteamCallback(const SteamCallback&) = delete;
     SteamCallback& operator=(const SteamCallback&) = delete;
 
@@ -437,8 +485,9 @@ template <class Owner, class Record>
 class SteamCallResult final : public SteamCallbackBase {
 public:
     typedef void (Owner::*Handler)(Record* record, bool io_failure);
-    SteamCallResult(Owner* owner, Handler handler) : owner_(owner), handler_(handler) {}
-    ~SteamCallResult() override { Cancel(); }
+    SteamCallResult(Owner* owner, Handler handler)
+        : SteamCallbackBase(Record::callback_id), owner_(owner), handler_(handler) {}
+    ~SteamCallResult() { Cancel(); }
     SteamCallResult(const SteamCallResult&) = delete;
     SteamCallResult& operator=(const SteamCallResult&) = delete;
 

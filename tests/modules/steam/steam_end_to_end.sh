@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The sample game under Wine with the feature STEAM: braxo-gl.exe loads addon-steam.dll from
-# its folder, which runs against the steam_api stand-in placed beside it for this run only.
+# its folder, which runs against the steam_api64.dll stand-in placed beside it for this run only.
 # Checks the exit code, the module's lines in the game's log (the stand-in's warning text
 # arrives as "STEAM: ..."), and the stand-in's call log (start-up, a frame's callbacks, the
-# shutdown).
+# shutdown); then the same game without the library, which the module cannot run without.
 #   steam_end_to_end.sh <source root> <win64 build folder>
 # Runs on the Wine prefix and X display of the test run (WINEPREFIX, DISPLAY).
 set -uo pipefail
@@ -21,19 +21,25 @@ cp "$root"/samples/res/* "$game/"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [ -f "$font" ] && cp "$font" "$game/global.ttf"
 cp "$win/bin/addon-steam.dll" "$game/" || fail "no addon-steam.dll"
-cp "$win/tests/modules/steam/standin/steam_api.dll" "$game/" || fail "no stand-in"
+cp "$win/tests/modules/steam/standin/steam_api64.dll" "$game/" || fail "no stand-in"
 printf 'app_id 480\nsteam_id 76561197960287930\nwarning stand-in for the end-to-end run\n' >"$work/standin/scenario.txt"
 
-started="$(date +%s)"
-BRAXO_STEAM_STANDIN_ROOT="Z:$work/standin" BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" \
-  BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES="NO_POPUPS,STEAM" \
-  "$root/scripts/run" "$game" >"$work/run.out" 2>&1
-code=$?
-cat "$work/run.out"
-[ "$code" = 0 ] || fail "exit code $code"
-log="$(find "$WINEPREFIX/drive_c/users" -path '*Sample_Game*' -name '*.log' -newermt "@$started" -printf '%T@ %p\n' \
-  2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-)"
-[ -n "$log" ] || fail "no log"
+# run_game: runs the game folder with the feature STEAM and sets log to the game's new log.
+run_game() {
+  sleep 1  # a log of an earlier run in the same second would pass for this one's
+  local started
+  started="$(date +%s)"
+  BRAXO_STEAM_STANDIN_ROOT="Z:$work/standin" BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" \
+    BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES="NO_POPUPS,STEAM" \
+    "$root/scripts/run" "$game" >"$work/run.out" 2>&1
+  local code=$?
+  cat "$work/run.out"
+  [ "$code" = 0 ] || fail "exit code $code"
+  log="$(find "$WINEPREFIX/drive_c/users" -path '*Sample_Game*' -name '*.log' -newermt "@$started" \
+    -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-)"
+  [ -n "$log" ] || fail "no log"
+}
+run_game
 
 python3 - "$log" "$work/standin/calls.log" <<'PY' || fail "see above"
 import sys
@@ -63,6 +69,18 @@ for absent in ["Unable to load module", "Failed to initialize extension 'Steam'"
 for line in log.splitlines():
     if "[ERROR]" in line and "Not able to read Steam app id from product values." not in line:
         print("error in the game's log:", line); ok = False
+# A call into a slot the module never uses means a declaration went out of place.
+for line in calls.splitlines():
+    if line.startswith("# unexpected call") or line.startswith("# call result"):
+        print("in the call log:", line); ok = False
 sys.exit(0 if ok else 1)
 PY
+
+# Without steam_api64.dll beside it the module's library does not load (the host's popup, which
+# this run switches off, says so): the game runs on without Steam.
+rm "$game/steam_api64.dll"
+run_game
+grep -qF "Registering module from file 'addon-steam.dll'" "$log" || fail "the module was not asked for"
+grep -qF "Shutdown successful." "$log" || fail "no clean shutdown without the Steam library"
+if grep -qF "Registering extension module 'Steam'" "$log"; then fail "the module loaded without its library"; fi
 echo "steam end to end: OK"

@@ -84,6 +84,10 @@ void SteamModuleTest::TearDown() {
     // The engine threads the module started end with its shutdown; their last steps in the
     // engine's thread registry are waited for here, as the program's shutdown does.
     BXI_ShutdownExtensionModules();
+    // A call the stand-in did not expect, or a record the object it went to does not take,
+    // means a declaration of steam_api.h is out of place.
+    for (const char* fault : {"# unexpected call", "# call"})
+        EXPECT_TRUE(CallsWith(fault).empty()) << CallsWith(fault)[0];
     auto updater_listed = [] {
         for (const ThreadListing& thread : BXI_ListRegisteredThreads())
             if (thread.name.text && std::strcmp(thread.name.text, "SteamStats_Updater") == 0) return true;

@@ -12,6 +12,10 @@
 //   constructors and destructors of other libraries work in any load or unload order.
 // - Cloud names are keys: the files are numbered blobs with an index of names, written through
 //   a temporary file and a rename.
+// - Interface methods the module has no business calling answer zero and write an "# unexpected
+//   call" line, so a call that lands in the wrong slot shows in the log.
+// - Like the real library, registration keeps the callback object's flags and id fields, and a
+//   call result is only delivered to an object whose id names the record.
 #include "steam_standin.h"
 
 #include <algorithm>
@@ -40,6 +44,7 @@ namespace {
 const char* const kRootVariable = "BRAXO_STEAM_STANDIN_ROOT";
 const size_t kMaxCloudName = 4096;
 const int32_t kMaxCloudSize = 100 * 1024 * 1024;
+const uint8_t kCallbackRegistered = 1;  // the library's flag bit in a callback object
 
 const char* const kVersions[] = {
     "SteamUser019", "SteamFriends015", "SteamUtils009", "SteamMatchMaking009", "SteamMatchMakingServers002",
@@ -482,8 +487,26 @@ uint64_t StatsGameId() {
 
 typedef std::lock_guard<std::mutex> Guard;
 
+template <class Type>
+Type Unexpected(const char* method) {
+    LogLine("# unexpected call: %s", method);
+    return Type();
+}
+
+template <>
+void Unexpected<void>(const char* method) {
+    LogLine("# unexpected call: %s", method);
+}
+
+// The slots the module never calls (steam_api_slots.h).
+#define STANDIN_CALLED(type, name, parameters)
+#define STANDIN_FILLER(type, name, parameters) \
+    type name parameters override { return Unexpected<type>(#name); }
+
 class Client final : public ISteamClient {
 public:
+    STEAM_CLIENT_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
     void* GetISteamGenericInterface(HSteamUser user, HSteamPipe pipe, const char* version) override;
     void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) override {
         LogLine("ISteamClient::SetWarningMessageHook %s", hook ? "hook" : "null");
@@ -500,10 +523,13 @@ public:
 
 class User final : public ISteamUser {
 public:
-    SteamId_t GetSteamID() override {
+    STEAM_USER_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
+    SteamIdValue* GetSteamID(SteamIdValue* result) override {
         LogLine("ISteamUser::GetSteamID");
         Guard g(S().lock);
-        return S().settings.steam_id;
+        *result = S().settings.steam_id;
+        return result;
     }
     bool BLoggedOn() override {
         LogLine("ISteamUser::BLoggedOn");
@@ -514,6 +540,8 @@ public:
 
 class Friends final : public ISteamFriends {
 public:
+    STEAM_FRIENDS_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
     void ActivateGameOverlayToStore(uint32_t app_id, int32_t flag) override {
         LogLine("ISteamFriends::ActivateGameOverlayToStore %u %d", app_id, flag);
     }
@@ -540,6 +568,8 @@ public:
 
 class Utils final : public ISteamUtils {
 public:
+    STEAM_UTILS_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
     void SetOverlayNotificationPosition(int32_t position) override {
         LogLine("ISteamUtils::SetOverlayNotificationPosition %d", position);
     }
@@ -562,6 +592,8 @@ public:
 
 class Apps final : public ISteamApps {
 public:
+    STEAM_APPS_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
     const char* GetCurrentGameLanguage() override {
         LogLine("ISteamApps::GetCurrentGameLanguage");
         Guard g(S().lock);
@@ -584,6 +616,8 @@ SteamLeaderboard_t HandleOf(const Board& board) {
 
 class UserStats final : public ISteamUserStats {
 public:
+    STEAM_USER_STATS_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
     bool RequestCurrentStats() override {
         LogLine("ISteamUserStats::RequestCurrentStats");
         Guard g(S().lock);
@@ -622,7 +656,8 @@ public:
         UserStatsStored_t stored{StatsGameId(), S().settings.store_stats_result};
         PostRecord(stored);
         for (const std::string& id : S().pending_achievements) {
-            UserAchievementStored_t record{StatsGameId(), {}};
+            UserAchievementStored_t record{};
+            record.game_id = StatsGameId();
             std::snprintf(record.achievement, sizeof record.achievement, "%s", id.c_str());
             PostRecord(record);
         }
@@ -716,7 +751,9 @@ public:
                 method, score, details_count);
         Guard g(S().lock);
         Board* board = BoardWithHandle(leaderboard);
-        LeaderboardScoreUploaded_t record{0, leaderboard, score};
+        LeaderboardScoreUploaded_t record{};
+        record.leaderboard = leaderboard;
+        record.score = score;
         if (board && board->upload_failures > 0) {
             --board->upload_failures;
         } else if (board) {
@@ -758,9 +795,10 @@ private:
 
 class RemoteStorage final : public ISteamRemoteStorage {
 public:
-    bool SetCloudEnabledForApp(bool enabled) override {
+    STEAM_REMOTE_STORAGE_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
+    void SetCloudEnabledForApp(bool enabled) override {
         LogLine("ISteamRemoteStorage::SetCloudEnabledForApp %d", enabled ? 1 : 0);
-        return true;
     }
     bool FileWrite(const char* name, const void* data, int32_t size) override {
         LogLine("ISteamRemoteStorage::FileWrite %s %d", Quote(name).c_str(), size);
@@ -835,6 +873,8 @@ UgcItem* FindItem(PublishedFileId_t id) {
 
 class UGC final : public ISteamUGC {
 public:
+    STEAM_UGC_SLOTS(STANDIN_CALLED, STANDIN_FILLER)
+
     uint32_t GetNumSubscribedItems() override {
         LogLine("ISteamUGC::GetNumSubscribedItems");
         Guard g(S().lock);
@@ -862,8 +902,12 @@ public:
         LogLine("ISteamUGC::SendQueryUGCRequest %llu", static_cast<unsigned long long>(query));
         Guard g(S().lock);
         auto it = S().queries.find(query);
-        SteamUGCQueryCompleted_t record{query, it != S().queries.end() ? STEAM_RESULT_OK : STEAM_RESULT_FAIL,
-                                        it != S().queries.end() ? static_cast<uint32_t>(it->second.size()) : 0u};
+        const bool known = it != S().queries.end();
+        SteamUGCQueryCompleted_t record{};
+        record.query = query;
+        record.result = known ? STEAM_RESULT_OK : STEAM_RESULT_FAIL;
+        record.results_returned = known ? static_cast<uint32_t>(it->second.size()) : 0u;
+        record.total_matching = record.results_returned;
         return Complete(record);
     }
     bool GetQueryUGCResult(UGCQueryHandle_t query, uint32_t index, SteamUGCDetails_t* details) override {
@@ -935,7 +979,8 @@ public:
     SteamAPICall_t CreateItem(uint32_t app_id, int32_t file_type) override {
         LogLine("ISteamUGC::CreateItem %u %d", app_id, file_type);
         Guard g(S().lock);
-        CreateItemResult_t record{S().settings.create_result, 0};
+        CreateItemResult_t record{};
+        record.result = S().settings.create_result;
         if (record.result == STEAM_RESULT_OK)
             record.published_id = S().settings.create_id ? S().settings.create_id : 9000 + S().next_handle++;
         return Complete(record);
@@ -971,7 +1016,8 @@ public:
         LogLine("ISteamUGC::SubmitItemUpdate %llu %s", static_cast<unsigned long long>(handle),
                 Quote(change_note).c_str());
         Guard g(S().lock);
-        SubmitItemUpdateResult_t record{S().settings.submit_result};
+        SubmitItemUpdateResult_t record{};
+        record.result = S().settings.submit_result;
         return Complete(record);
     }
 
@@ -1117,6 +1163,10 @@ void SteamAPI_RunCallbacks(void) {
             if (!StillInFlight(result.first.object, result.first.call)) continue;  // unregistered meanwhile
         }
         SteamCallbackBase* object = result.first.object;
+        if (object->callback_id != result.second.id) {
+            LogLine("# call result %d: the object's id is %d", result.second.id, object->callback_id);
+            continue;
+        }
         if (object->GetCallbackSizeBytes() != static_cast<int>(result.second.record.size())) {
             LogLine("# call result %d: record size %d does not match", result.second.id, object->GetCallbackSizeBytes());
             continue;
@@ -1132,6 +1182,8 @@ void SteamAPI_RegisterCallback(SteamCallbackBase* callback, int callback_id) {
     auto entry = std::make_pair(callback, callback_id);
     if (std::find(S().callbacks.begin(), S().callbacks.end(), entry) == S().callbacks.end())
         S().callbacks.push_back(entry);
+    callback->flags |= kCallbackRegistered;
+    callback->callback_id = callback_id;
 }
 
 void SteamAPI_UnregisterCallback(SteamCallbackBase* callback) {
@@ -1142,6 +1194,7 @@ void SteamAPI_UnregisterCallback(SteamCallbackBase* callback) {
                    return r.first == callback;
                }),
                list.end());
+    if (callback) callback->flags &= static_cast<uint8_t>(~kCallbackRegistered);
 }
 
 void SteamAPI_RegisterCallResult(SteamCallbackBase* result, SteamAPICall_t call) {
