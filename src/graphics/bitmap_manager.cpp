@@ -565,7 +565,13 @@ void BX_CALL BX_Graphics_RefreshBitmap(BitmapRecord* bitmap) {
         return;
     }
     BXI_LockBitmap(bitmap);
-    if (bitmap->hardware.loaded) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+    // A sequence's hardware data is a copy of its current frame's, whose texture the atlas or
+    // a frame owns: that owner's texture is freed, once, and every copy of it forgotten.
+    if (bitmap->frames) {
+        BXI_FreeBitmapGPUData(bitmap);
+    } else if (bitmap->hardware.loaded) {
+        BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+    }
     bitmap->state = BITMAP_STATE_LOADING;
     BXI_UploadBitmap(bitmap);
     bitmap->state = BITMAP_STATE_READY;
