@@ -40,14 +40,8 @@ TEST_F(BitmapState, TheBitmapFilterIsUnitZerosFilterForTheNextDraws) {
 }
 
 BitmapRecord* CreateTarget(const char* name, int format, int width, int height) {
-    BitmapCreateParameters p{};
-    p.format = format;
-    p.texture_type = BX_TEXTURE_TYPE_2D;
-    p.mip_levels = 1;
-    p.width = width;
-    p.height = height;
-    p.depth = 1;
-    p.render_target = 1;
+    // Format, type, mip levels, width, height, depth, render target.
+    const BitmapCreateParameters p = {format, BX_TEXTURE_TYPE_2D, 1, width, height, 1, 1};
     return BX_Graphics_CreateBitmap(name, &p);
 }
 

@@ -101,12 +101,8 @@ TEST_F(BufferDraw, BufferDrawsRefreshTheBoundShadersTransformConstants) {
     BX_Graphics_DrawVertexBuffer(vertices_, indices_);
     ASSERT_EQ(Draws().size(), 1u);
 
-    float view[16], projection[16], view_world[16], expected[16];
-    BX_Graphics_PeekWorldTransform(world);
-    BX_Graphics_PeekViewTransform(view);
-    BX_Graphics_PeekProjectionTransform(projection);
-    BXI_MultiplyMatrices(view_world, view, world);
-    BXI_MultiplyMatrices(expected, projection, view_world);
+    float expected[16];
+    WorldViewProjectionOfStacks(expected);
     EXPECT_EQ(memcmp(value, expected, sizeof(expected)), 0);
     EXPECT_EQ(set.entries[0].in_step, 0);
     EXPECT_EQ(shader->flags & SHADER_FLAG_CONSTANTS_IN_STEP, 0);
