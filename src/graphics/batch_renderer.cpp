@@ -279,14 +279,18 @@ void BXI_FillDrawInterface(BX_DrawInterface* table) {
     if (table) table->BX_Draw_DrawQuad = BX_Draw_DrawQuad;
 }
 
-void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices) {
+bool BXI_PrepareDirectDraw() {
     BXI_FlushBatchRenderer();
     BXI_FlushBatchRenderer();
     BXI_ApplyBatchState();
     BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
     BXI_BindPendingShader();
+    return BXI_GetBatchRenderer() && !BXI_AreBatchTargetsUnbound();
+}
+
+void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices) {
+    if (!BXI_PrepareDirectDraw()) return;
     RendererImplementation* renderer = BXI_GetBatchRenderer();
-    if (!renderer || BXI_AreBatchTargetsUnbound()) return;
     int slot;
     switch (vertex_format) {
         case 1: slot = 0; break;

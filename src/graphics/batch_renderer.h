@@ -108,6 +108,11 @@ void BXI_PrepareShaderForDraw(ShaderRecord* shader);
 void BXI_SetBatchPrimitive(int32_t primitive);
 // Binds the pending shader when it differs from the bound one and prepares it for a draw.
 void BXI_BindPendingShader();
+// Before a draw that does not go through the collected vertices (the draw sub-table's quads,
+// program vertex buffers): draws what was collected, switches to triangles, sends the batch
+// state (blend, addressing, filters) and binds the pending shader with its transform
+// constants up to date. False when nothing may be drawn (no renderer, targets unbound).
+bool BXI_PrepareDirectDraw();
 
 
 // Releases the white texture and both built-in shaders' programs and records (renderer

@@ -16,6 +16,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/virtual_paths.h"
 #include "graphics/font_manager.h"
+#include "graphics/graphics_state.h"
 #include "graphics/image/bitmap_packer.h"
 #include "graphics/image/bitmap_sequence_file.h"
 #include "graphics/image/image_loader.h"
@@ -26,16 +27,11 @@ namespace {
 
 BitmapRecord g_bitmaps[BX_MAX_BITMAPS];
 int g_used_count = 0;
-int g_filter = BX_TEXTURE_FILTER_LINEAR;  // unit 0's filter while no batch renderer keeps it
 
 RendererImplementation* NoRenderer() { return nullptr; }
 void Nothing() {}
 void NoTexture(void*) {}
-bool NotBound(const BitmapRecord*) { return false; }
-void KeepFilter(int minification, int, int) { g_filter = minification; }
-int KeptFilter() { return g_filter; }
-const BXBitmapHostHooks kDefaultHooks = {NoRenderer, Nothing, NoTexture, NotBound, Nothing, KeepFilter, KeptFilter,
-                                         BXI_ProcessQueuedFontUpload};
+const BXBitmapHostHooks kDefaultHooks = {NoRenderer, Nothing, NoTexture, BXI_ProcessQueuedFontUpload};
 BXBitmapHostHooks g_hooks = kDefaultHooks;
 
 const char* Shown(const char* name) { return name ? name : "NULL"; }
@@ -165,10 +161,6 @@ void BXI_SetBitmapHostHooks(const BXBitmapHostHooks* hooks) {
     if (hooks->renderer) g_hooks.renderer = hooks->renderer;
     if (hooks->flush_batch) g_hooks.flush_batch = hooks->flush_batch;
     if (hooks->unbind_texture) g_hooks.unbind_texture = hooks->unbind_texture;
-    if (hooks->is_bound_render_target) g_hooks.is_bound_render_target = hooks->is_bound_render_target;
-    if (hooks->unbind_render_targets) g_hooks.unbind_render_targets = hooks->unbind_render_targets;
-    if (hooks->set_texture_filter) g_hooks.set_texture_filter = hooks->set_texture_filter;
-    if (hooks->get_texture_filter) g_hooks.get_texture_filter = hooks->get_texture_filter;
     if (hooks->upload_font) g_hooks.upload_font = hooks->upload_font;
 }
 
@@ -246,7 +238,6 @@ void BXI_ResetBitmapTable() {
     }
     std::memset(static_cast<void*>(g_bitmaps), 0, sizeof(g_bitmaps));
     g_used_count = 0;
-    g_filter = BX_TEXTURE_FILTER_LINEAR;
 }
 
 bool BXI_ValidateBitmap(BitmapRecord* bitmap) {
@@ -397,12 +388,12 @@ void BX_CALL BX_Graphics_IncreaseBitmapReferenceCount(BitmapRecord* bitmap, cons
 
 void BX_CALL BX_Graphics_ReleaseBitmap(BitmapRecord* bitmap) {
     if (!bitmap || !bitmap->name || IsPlaceholder(bitmap->name)) return;
-    if (g_hooks.is_bound_render_target(bitmap)) {
+    if (BXI_IsBoundRenderTarget(bitmap)) {
         BXI_Popup(BX_LOG_ERROR,
                   "BX_Graphics_ReleaseBitmap: releasing current render target bitmap '%s' is not allowed, set the "
                   "render target to NULL before releasing.",
                   bitmap->name);
-        g_hooks.unbind_render_targets();
+        BXI_UnbindRenderTarget(bitmap);
     }
     const bool quiet = BXI_HasFeature("DISABLE_REFERENCE_COUNT_ERROR_POPUPS");
     BXI_LockCoreMutex(CORE_MUTEX_GET_BITMAP);
@@ -574,7 +565,13 @@ void BX_CALL BX_Graphics_RefreshBitmap(BitmapRecord* bitmap) {
         return;
     }
     BXI_LockBitmap(bitmap);
-    if (bitmap->hardware.loaded) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+    // A sequence's hardware data is a copy of its current frame's, whose texture the atlas or
+    // a frame owns: that owner's texture is freed, once, and every copy of it forgotten.
+    if (bitmap->frames) {
+        BXI_FreeBitmapGPUData(bitmap);
+    } else if (bitmap->hardware.loaded) {
+        BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+    }
     bitmap->state = BITMAP_STATE_LOADING;
     BXI_UploadBitmap(bitmap);
     bitmap->state = BITMAP_STATE_READY;
@@ -624,12 +621,10 @@ void BX_CALL BX_Graphics_SetBitmapFrame(BitmapRecord* bitmap, int frame) {
     bitmap->hardware = f->hardware;
 }
 
-void BX_CALL BX_Graphics_SetBitmapFilter(int filter) {
-    const int mip = filter == BX_TEXTURE_FILTER_ANISOTROPIC ? BX_TEXTURE_FILTER_LINEAR : filter;
-    g_hooks.set_texture_filter(filter, filter, mip);
-}
+// Unit 0's requested filter; the mip filter turns anisotropic into linear there.
+void BX_CALL BX_Graphics_SetBitmapFilter(int filter) { BX_Graphics_SetTextureFilter(0, filter, filter, filter); }
 
-int BX_CALL BX_Graphics_GetBitmapFilter(void) { return g_hooks.get_texture_filter(); }
+int BX_CALL BX_Graphics_GetBitmapFilter(void) { return BXI_GetGraphicsState().texture_filter[0][1]; }
 
 // ---------------------------------------------------------------------------------------
 // Renderer calls

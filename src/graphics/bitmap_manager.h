@@ -11,8 +11,9 @@
 // - GPU work runs on the renderer thread (the main thread), or on any thread when the renderer
 //   reports texture work as safe there; other threads queue it. BXI_ProcessBitmapResourceQueues
 //   drains the queues once per frame, ten entries of each.
-// - The renderer, the batch renderer's state and the bound render targets are reached through
-//   the host hooks, which the renderer set-up and the batch renderer install.
+// - The renderer and the batch renderer's flush and texture units are reached through the
+//   host hooks, which the renderer set-up and the batch renderer install. The bound render
+//   targets and texture unit 0's filter are the graphics state's own, read and set directly.
 // - Names beginning with '!' are placeholders: never counted, loaded or freed by name.
 #pragma once
 
@@ -30,15 +31,11 @@ constexpr int BX_MAX_BITMAP_REFERENCES = 4096;
 constexpr int BX_BITMAP_QUEUE_ENTRIES_PER_FRAME = 10;
 
 // What the bitmap manager needs of the renderer set-up and the batch renderer. Null members
-// mean: no renderer bound, nothing to flush, no render target bound, a filter kept here.
+// mean: no renderer bound, nothing to flush, no unit to clear.
 struct BXBitmapHostHooks {
     RendererImplementation* (*renderer)();                  // the bound renderer, or null
     void (*flush_batch)();                                   // draws what the batch collected
     void (*unbind_texture)(void* texture);                   // clears batch units bound to it
-    bool (*is_bound_render_target)(const BitmapRecord* bitmap);
-    void (*unbind_render_targets)();                         // an empty render-target set
-    void (*set_texture_filter)(int minification, int magnification, int mip);  // unit 0
-    int (*get_texture_filter)();                             // unit 0's minification filter
     // The font upload queue's work on one font: its busy flag, the upload, the flag again.
     void (*upload_font)(FontRecord* font);
 };

@@ -706,6 +706,24 @@ void BXI_SetRenderTargets(const RenderTargetSet* targets) {
     g_state.bound_targets = *targets;
 }
 
+bool BXI_IsBoundRenderTarget(const BitmapRecord* bitmap) {
+    if (!bitmap) return false;
+    for (const BitmapRecord* color : g_state.bound_targets.color)
+        if (color == bitmap) return true;
+    return g_state.bound_targets.depth == bitmap;
+}
+
+void BXI_UnbindRenderTarget(const BitmapRecord* bitmap) {
+    const RenderTargetSet empty = {};
+    BXI_SetRenderTargets(&empty);
+    BXArray<RenderTargetSet>& stack = g_state.render_targets;
+    for (int i = 0; i < stack.Count(); ++i) {
+        bool holds = stack[i].depth == bitmap;
+        for (const BitmapRecord* color : stack[i].color) holds = holds || color == bitmap;
+        if (holds) stack[i] = empty;
+    }
+}
+
 void BXI_PushBaseRenderTarget() {
     g_state.render_targets.Clear();
     g_state.render_targets.Push(RenderTargetSet{});

@@ -96,6 +96,12 @@ void BXI_GetViewTransformTop(float out[16]);
 void BXI_GetWorldTransformTop(float out[16]);
 void BXI_UpdateWorldViewCache();
 void BXI_SetRenderTargets(const RenderTargetSet* targets);
+// True when the bitmap is one of the bound colour targets or the bound depth target.
+bool BXI_IsBoundRenderTarget(const BitmapRecord* bitmap);
+// A bound target about to be released: the back buffer is bound, and every set of the stack
+// that holds the bitmap becomes the back buffer too, so the stack agrees with what is bound
+// and keeps no handle that may be freed.
+void BXI_UnbindRenderTarget(const BitmapRecord* bitmap);
 void BXI_ClampBitmapDimensions(const char* caller, const char* name, int* width, int* height);
 // The back buffer's size (the device screen size).
 void BXI_GetBackBufferSize(int* width, int* height);

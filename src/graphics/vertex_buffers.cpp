@@ -7,7 +7,7 @@
 #include "base/threading/mutex.h"
 #include "base/threading/threads.h"
 #include "base/util/array.h"
-#include "graphics/graphics_state.h"
+#include "graphics/batch_renderer.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/vertex_format.h"
 
@@ -15,12 +15,6 @@ namespace {
 
 int64_t g_vertex_memory = 0;
 int64_t g_index_memory = 0;
-
-bool DefaultPreparation() {
-    BXI_FlushBatch();
-    return !BXI_GetGraphicsState().targets_unbound;
-}
-BXBufferDrawPreparation g_prepare = DefaultPreparation;
 
 struct QueueLock {
     explicit QueueLock(bool take = true) : taken(take) {
@@ -314,8 +308,6 @@ int BXI_GetQueuedBufferCount() {
            IndexKind::create_queue.Count() + IndexKind::upload_queue.Count() + IndexKind::free_queue.Count();
 }
 
-void BXI_SetBufferDrawPreparation(BXBufferDrawPreparation prepare) { g_prepare = prepare ? prepare : DefaultPreparation; }
-
 void BX_CALL BX_Graphics_DrawVertexBufferRange(VertexBufferRecord* vertices, IndexBufferRecord* indices,
                                                const int* first_index, const int* index_count) {
     if (!vertices || !indices || !first_index || !index_count) return;
@@ -326,7 +318,7 @@ void BX_CALL BX_Graphics_DrawVertexBufferRange(VertexBufferRecord* vertices, Ind
                   first + (count > 0 ? count : 0), indices->index_count);
         return;
     }
-    if (!g_prepare()) return;
+    if (!BXI_PrepareDirectDraw()) return;
     RendererImplementation* renderer = ReadyRenderer();
     if (!renderer) return;
     HeapVertexBuffer* vh = vertices->renderer_handle;
@@ -342,7 +334,7 @@ void BX_CALL BX_Graphics_DrawVertexBuffer(VertexBufferRecord* vertices, IndexBuf
 void BX_CALL BX_Graphics_DrawVertexBufferInstanced(VertexBufferRecord* vertices, IndexBufferRecord* indices,
                                                    int instances) {
     if (!vertices || !indices) return;
-    if (!g_prepare()) return;
+    if (!BXI_PrepareDirectDraw()) return;
     RendererImplementation* renderer = ReadyRenderer();
     if (!renderer) return;
     HeapVertexBuffer* vh = vertices->renderer_handle;

@@ -10,6 +10,8 @@
 // - The memory estimates (bytes held by renderer buffers) change under CORE_VARIABLE.
 // - A record taken out of the upload queue by its free is no longer locked or pending, so the
 //   free queue does not keep it for ever.
+// - A draw is prepared as the batch renderer prepares its own direct draws: what was collected
+//   is drawn first, and the program's shader, blend mode and sampler state apply to the buffer.
 #pragma once
 
 #include <stdint.h>
@@ -61,9 +63,3 @@ int64_t BXI_GetVertexBufferMemory();
 int64_t BXI_GetIndexBufferMemory();
 // Records still waiting in the queues (tests, shutdown checks).
 int BXI_GetQueuedBufferCount();
-
-// How a program buffer draw prepares the batch renderer (switch to triangles, flush, apply the
-// batch state and the pending shader with its constants); installed by the batch renderer.
-// Answers false when nothing may be drawn (render targets unbound).
-using BXBufferDrawPreparation = bool (*)();
-void BXI_SetBufferDrawPreparation(BXBufferDrawPreparation prepare);

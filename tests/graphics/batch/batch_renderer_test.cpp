@@ -176,14 +176,7 @@ TEST_F(Batch, TransformConstantsFollowTheStacksAndChangeOnlyWhenTheyDo) {
     ASSERT_EQ(set.count, 1);
     ASSERT_EQ(set.entries[0].transform_semantic, SHADER_TRANSFORM_WORLD_VIEW_PROJECTION);
     const float* value = static_cast<const float*>(set.entries[0].value);
-    auto expected = [](float out[16]) {
-        float world[16], view[16], projection[16], view_world[16];
-        BX_Graphics_PeekWorldTransform(world);
-        BX_Graphics_PeekViewTransform(view);
-        BX_Graphics_PeekProjectionTransform(projection);
-        BXI_MultiplyMatrices(view_world, view, world);
-        BXI_MultiplyMatrices(out, projection, view_world);
-    };
+    auto expected = WorldViewProjectionOfStacks;
     TestBitmap a;
     float world[16], view[16], product[16];
     BXI_SetMatrixIdentity(world);

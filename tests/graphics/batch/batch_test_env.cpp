@@ -5,6 +5,7 @@
 
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
+#include "base/util/maths.h"
 #include "core/engine_state.h"
 #include "filesystem/data/data_manager.h"
 #include "graphics/bitmap_manager.h"
@@ -43,6 +44,15 @@ BX_BatchVertex VertexOf(const RecordingRenderer::Draw& draw, int index) {
     const size_t offset = static_cast<size_t>(index) * sizeof(BX_BatchVertex);
     if (offset + sizeof(v) <= draw.vertices.size()) memcpy(&v, draw.vertices.data() + offset, sizeof(v));
     return v;
+}
+
+void WorldViewProjectionOfStacks(float out[16]) {
+    float world[16], view[16], projection[16], view_world[16];
+    BX_Graphics_PeekWorldTransform(world);
+    BX_Graphics_PeekViewTransform(view);
+    BX_Graphics_PeekProjectionTransform(projection);
+    BXI_MultiplyMatrices(view_world, view, world);
+    BXI_MultiplyMatrices(out, projection, view_world);
 }
 
 void BatchTest::SetUp() {

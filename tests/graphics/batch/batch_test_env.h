@@ -26,6 +26,8 @@ struct TestBitmap {
 
 // One vertex of the batch format, as the renderer received it.
 BX_BatchVertex VertexOf(const RecordingRenderer::Draw& draw, int index);
+// Projection x view x world from the tops of the transform stacks.
+void WorldViewProjectionOfStacks(float out[16]);
 
 class BatchTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include "bitmap_test_env.h"
 #include "filesystem/schemes.h"
+#include "graphics/graphics_state.h"
 
 using bitmap_test::BitmapTest;
 
@@ -249,10 +250,13 @@ TEST_F(BitmapManagerTest, WorkerCreatesRenderTargetThroughTheQueue) {
     EXPECT_EQ(BXI_GetBitmapUploadQueueCount(), 0);
 
     // Releasing a bound render target unbinds every target first.
-    render_target_bound_ = true;
+    RenderTargetSet bound{};
+    bound.color[0] = target;
+    BXI_SetRenderTargets(&bound);
+    ASSERT_EQ(BXI_GetGraphicsState().bound_targets.color[0], target);
     BX_Graphics_ReleaseBitmap(target);
     EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "releasing current render target bitmap 'target' is not allowed"), 1);
-    EXPECT_EQ(unbind_calls_, 1);
+    EXPECT_EQ(BXI_GetGraphicsState().bound_targets.color[0], nullptr);
     EXPECT_EQ(target->name, nullptr);
     EXPECT_EQ(renderer_->live_textures(), 0);
 }

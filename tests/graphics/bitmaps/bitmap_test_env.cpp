@@ -15,8 +15,6 @@ namespace bitmap_test {
 
 RecordingRenderer* BitmapTest::renderer_ = nullptr;
 bool BitmapTest::bound_ = true;
-bool BitmapTest::render_target_bound_ = false;
-int BitmapTest::unbind_calls_ = 0;
 
 void BitmapTest::SetUp() {
     fs_test::FileSystemTest::SetUp();
@@ -24,15 +22,8 @@ void BitmapTest::SetUp() {
     BXI_InitializeMainThread();
     renderer_ = new RecordingRenderer();
     bound_ = true;
-    render_target_bound_ = false;
-    unbind_calls_ = 0;
     BXBitmapHostHooks hooks{};
     hooks.renderer = []() -> RendererImplementation* { return bound_ ? renderer_ : nullptr; };
-    hooks.is_bound_render_target = [](const BitmapRecord*) { return render_target_bound_; };
-    hooks.unbind_render_targets = [] {
-        render_target_bound_ = false;
-        ++unbind_calls_;
-    };
     BXI_SetBitmapHostHooks(&hooks);
     BXI_SetImagePixelOrder(0);
     // Scheme-less names are found below res://, as the start-up's last search path does.

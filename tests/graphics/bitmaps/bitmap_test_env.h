@@ -25,8 +25,6 @@ protected:
 
     static RecordingRenderer* renderer_;
     static bool bound_;             // the hook answers the renderer only while this is set
-    static bool render_target_bound_;
-    static int unbind_calls_;
 };
 
 }  // namespace bitmap_test
