@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "audio/sound_record.h"
 #include "platform/windows/sound/mixer_test_env.h"
 #include "platform/windows/sound/sound_fixtures.h"
@@ -28,6 +30,13 @@ TEST_F(SoundImpVELMTest, LoadedRecordsGetDurationAndLength) {
     WavFields f;
     f.data_size = 176400;
     PutSound("one.wav", MakeWav(f));
+    // Bytes per second 0xFFFFFFFE: a rate near 2^31, whose bytes per second pass 32 bits.
+    for (int channels : {1, 2}) {
+        WavFields odd = f;
+        odd.channels = channels;
+        odd.bytes_per_second = 0xFFFFFFFEu;
+        PutSound("odd" + std::to_string(channels) + ".wav", MakeWav(odd));
+    }
     PutSound("a.ogg", EncodeOgg(Tone(22050, 1, 22050, 440), 1, 22050));
     PutSound("list.mpl", "res://a.ogg\n");
     PutSound("music.mp3", "not really");
@@ -42,6 +51,8 @@ TEST_F(SoundImpVELMTest, LoadedRecordsGetDurationAndLength) {
         {"res://list.mpl", true, true, 0.0f, 0},     {"res://music.mp3", true, false, 0.0f, 0},
         {"res://gone.mp3", false, false, 0.0f, 0},   {"res://gone.wav", false, false, 0.0f, 0},
         {"res://gone.mpl", false, false, 0.0f, 0},
+        {"res://odd1.wav", true, true, static_cast<float>(176400.0 / 4294967294.0), 176400},
+        {"res://odd2.wav", true, true, static_cast<float>(176400.0 / 4294967292.0), 176400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
