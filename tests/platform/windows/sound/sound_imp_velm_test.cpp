@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "audio/sound_implementation.h"
 #include "audio/sound_record.h"
+#include "audio/sound_records.h"
 #include "platform/windows/sound/mixer_test_env.h"
 #include "platform/windows/sound/sound_fixtures.h"
 #include "platform/windows/sound/sound_imp_velm.h"
@@ -79,6 +81,26 @@ TEST_F(SoundImpVELMTest, BrokenFilesLoadNothingAndKeepNothing) {
     EXPECT_FALSE(imp.LoadSound(&r, "res://bad.wav"));
     EXPECT_EQ(r.mixer_sample, nullptr);
     EXPECT_EQ(imp.Play(&r, 1, 0, 1), 0);
+}
+
+// A damaged file says why through its reader, and the record's report does not call it
+// missing; a file that is not there still is.
+TEST_F(SoundImpVELMTest, DamagedSoundFileIsNotReportedAsMissing) {
+    PutSound("beep.ogg", "OggS but not really");
+    BXI_SetSoundImplementation(&imp);
+    for (const char* name : {"res://beep", "res://gone"}) {
+        SoundRecord* sound = BX_Audio_LoadSound(name);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_FALSE(sound->loaded);
+    }
+    BXI_ResetSoundRecords();
+    BXI_SetSoundImplementation(nullptr);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup,
+                              "Bad format VELM LoadSampleOgg 'res://beep.ogg': Not an Ogg Vorbis file."),
+              1);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Sound resource 'res://beep' could not be loaded from its file."), 1);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Sound resource 'res://beep' not found."), 0);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Sound resource 'res://gone' not found."), 1);
 }
 
 TEST_F(SoundImpVELMTest, MusicLoopsOnItsOwnChannel) {
