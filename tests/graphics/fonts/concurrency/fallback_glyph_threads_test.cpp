@@ -1,6 +1,5 @@
 // Fallback glyphs made on several threads: two threads measuring at once, and a worker making
 // glyphs while the console draws.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -78,23 +77,15 @@ TEST_F(FontTest, ConsoleDrawingAndAWorkerMakingFallbackGlyphsDoNotDeadlock) {
     // As the console drawing does for its whole length.
     BXI_LockCoreMutex(CORE_MUTEX_PRINT);
     BX_Threading_LockMutex(BXI_GetConsole().mutex);
-    struct Work {
-        FontRecord* font;
-        FontGlyph* made;
-        std::atomic<bool> done;
-    } work{font, nullptr, {false}};
-    const int live = BXI_GetLiveThreadCount();
-    ASSERT_GT(BX_Threading_CreateThread("Worker", [](void* data) {
-        Work* w = static_cast<Work*>(data);
-        w->made = BXI_FindFontGlyph(w->font, 0x416);
-        w->done.store(true);
-    }, &work, 0), 1);
+    FontGlyph* made = nullptr;
+    std::thread worker([&] { made = BXI_FindFontGlyph(font, 0x416); });
     // The worker has made the glyph and now waits for the log; the console draws it.
     while (BXI_GetGlobalGlyphCount(font) == 0) std::this_thread::yield();
     FontGlyph* drawn = BXI_FindFontGlyph(font, 0x416);
     BX_Threading_UnlockMutex(BXI_GetConsole().mutex);
     BXI_UnlockCoreMutex(CORE_MUTEX_PRINT);
-    while (!work.done.load() || BXI_GetLiveThreadCount() > live) std::this_thread::yield();
+    worker.join();
+    BXI_FreeThreadRegistry();  // the worker's entry, made when it logged
     {
         std::lock_guard<std::mutex> hold(watch);
         finished = true;
@@ -103,7 +94,7 @@ TEST_F(FontTest, ConsoleDrawingAndAWorkerMakingFallbackGlyphsDoNotDeadlock) {
     watchdog.join();
 
     ASSERT_NE(drawn, nullptr);
-    EXPECT_EQ(work.made, drawn);
+    EXPECT_EQ(made, drawn);
     int added = 0;
     BX_Threading_LockMutex(BXI_GetConsole().mutex);
     for (int i = 0; i < BXI_GetConsole().store.Count(); ++i)
