@@ -22,6 +22,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <ft2build.h>
@@ -89,9 +90,13 @@ private:
         std::string text;
     };
     void Add(bool popup, int level, const char* format, va_list args) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, args);
-        reports_.push_back({popup, level, text});
+        va_list measure;
+        va_copy(measure, args);
+        const int length = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+        if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+        reports_.push_back({popup, level, std::move(text)});
     }
     std::vector<Report> reports_;
 };
