@@ -21,9 +21,11 @@ function(braxo_add_test)
   endif()
 endfunction()
 
-# braxo_add_fuzzer(NAME n SOURCES ... [LIBS ...]); seeds live in fuzz/corpus/<n>/.
+# braxo_add_fuzzer(NAME n SOURCES ... [LIBS ...] [MAX_LEN bytes]); seeds live in
+# fuzz/corpus/<n>/. MAX_LEN replaces libFuzzer's default input limit of 4 KB for readers whose
+# files must be large to reach their bounds (fonts, images, sounds, archives).
 function(braxo_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
@@ -35,8 +37,12 @@ function(braxo_add_fuzzer)
   if(NOT DEFINED BRAXO_FUZZ_SECONDS)
     set(BRAXO_FUZZ_SECONDS 15)
   endif()
+  set(_limit)
+  if(F_MAX_LEN)
+    set(_limit -max_len=${F_MAX_LEN})
+  endif()
   add_test(NAME ${F_NAME}
            COMMAND $<TARGET_FILE:${F_NAME}> -max_total_time=${BRAXO_FUZZ_SECONDS} -timeout=10
-                   -rss_limit_mb=2048 -print_final_stats=0 ${_work} ${_seeds})
+                   -rss_limit_mb=2048 -print_final_stats=0 ${_limit} ${_work} ${_seeds})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz)
 endfunction()

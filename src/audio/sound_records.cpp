@@ -84,7 +84,12 @@ void FreeRecordLocked(SoundRecord* sound) {
 }
 
 void ReportNotFound(SoundRecord* sound) {
-    BXI_Popup(BX_LOG_WARNING, "Sound resource '%s' not found.", sound->name ? sound->name : "");
+    const char* name = sound->name ? sound->name : "";
+    // A file that is there but did not load is not "not found": its reader has said why.
+    if (BX_Audio_SoundFileExists(name))
+        BXI_Popup(BX_LOG_WARNING, "Sound resource '%s' could not be loaded from its file.", name);
+    else
+        BXI_Popup(BX_LOG_WARNING, "Sound resource '%s' not found.", name);
 }
 
 bool HasImplementation() { return BXI_GetSoundImplementation() != nullptr; }

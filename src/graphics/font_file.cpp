@@ -6,6 +6,8 @@
 // - Reading is bounded by the file: a file that ends before what its header promises is
 //   refused and the font keeps the glyphs it had. An 8-bit font (not "UTF-8") must hold exactly
 //   256 glyphs, since its texts find glyphs by byte value.
+// - Memory grows with the file: a UTF-8 glyph stored without a kerning row gets none (null
+//   reads as zeros), rather than a zeroed row of glyph-count bytes.
 // - The atlas is not stored; it is rebuilt from the glyph pixels.
 #include <cstdlib>
 #include <cstring>
@@ -127,7 +129,9 @@ struct Parsed {
     bool has_float_header = false;
     float spread = 0, smoothing = 0, scale = 1;
     FontGlyph* glyphs = nullptr;
-    int32_t count = 0;
+    int32_t count = 0;     // glyph records allocated
+    int32_t declared = 0;  // the glyph count the file gives
+    enum Fault { kShortHeader, kShort, kNegativeCount, kNot256 } fault = kShortHeader;  // why parsing failed
 };
 
 bool ParseOld(Reader& in, int version, Parsed& out) {
@@ -137,6 +141,7 @@ bool ParseOld(Reader& in, int version, Parsed& out) {
     out.line_height = in.I32();
     in.Bytes(nullptr, 256);
     if (!in.ok()) return false;
+    out.fault = Parsed::kShort;
     out.count = 256;
     out.glyphs = static_cast<FontGlyph*>(std::calloc(256, sizeof(FontGlyph)));
     if (!out.glyphs) return false;
@@ -168,7 +173,17 @@ bool ParseNew(Reader& in, int version, Parsed& out) {
         out.scale = in.F32();
     }
     const int32_t count = in.I32();
-    if (!in.ok() || count < 0) return false;
+    if (!in.ok()) return false;
+    out.declared = count;
+    out.fault = Parsed::kShort;
+    if (count < 0) {
+        out.fault = Parsed::kNegativeCount;
+        return false;
+    }
+    if (!out.utf8 && count != 256) {
+        out.fault = Parsed::kNot256;
+        return false;
+    }
     // Every glyph record takes at least 13 bytes: a count beyond that is a broken file.
     if (static_cast<size_t>(count) > in.Left() / 13) return false;
     out.count = count;
@@ -181,9 +196,15 @@ bool ParseNew(Reader& in, int version, Parsed& out) {
         glyph->x_offset = in.I16();
         glyph->advance = in.I16();
         const bool has_kerning = in.U8() != 0;
-        glyph->kerning = static_cast<int8_t*>(std::calloc(count ? static_cast<size_t>(count) : 1, 1));
-        if (!glyph->kerning) return false;
-        if (has_kerning) in.Bytes(glyph->kerning, static_cast<size_t>(count));
+        // UTF-8 text is not kerned: a row the file does not hold stays null (it reads as zeros),
+        // so that memory grows with the file and not with the square of its glyph count. The
+        // 256 rows of an 8-bit font are always there for the letter borrowing of the atlas.
+        if (has_kerning || !out.utf8) {
+            if (has_kerning && static_cast<size_t>(count) > in.Left()) return false;
+            glyph->kerning = static_cast<int8_t*>(std::calloc(count ? static_cast<size_t>(count) : 1, 1));
+            if (!glyph->kerning) return false;
+            if (has_kerning) in.Bytes(glyph->kerning, static_cast<size_t>(count));
+        }
         const int w = in.I16(), h = in.I16();
         if (!in.ok() || !ReadPixels(in, glyph, w, h, false)) return false;
     }
@@ -234,12 +255,16 @@ bool BXI_ParseFontFile(FontRecord* font, const uint8_t* data, size_t size) {
     const bool ok = version <= 5 ? ParseOld(in, version, parsed) : ParseNew(in, version, parsed);
     if (!ok) {
         FreeGlyphArray(parsed.glyphs, parsed.count);
-        BXI_Popup(BX_LOG_WARNING, "Font '%s' is damaged: the file ends before its %d glyphs.", font->name, parsed.count);
-        return false;
-    }
-    if (!parsed.utf8 && parsed.count != 256) {
-        FreeGlyphArray(parsed.glyphs, parsed.count);
-        BXI_Popup(BX_LOG_WARNING, "Font '%s' is an 8-bit font with %d glyphs; it needs 256.", font->name, parsed.count);
+        if (parsed.fault == Parsed::kNot256)
+            BXI_Popup(BX_LOG_WARNING, "Font '%s' is an 8-bit font with %d glyphs; it needs 256.", font->name,
+                      parsed.declared);
+        else if (parsed.fault == Parsed::kShortHeader)
+            BXI_Popup(BX_LOG_WARNING, "Font '%s' is damaged: the file ends inside its header.", font->name);
+        else if (parsed.fault == Parsed::kNegativeCount)
+            BXI_Popup(BX_LOG_WARNING, "Font '%s' is damaged: its glyph count %d is negative.", font->name, parsed.declared);
+        else
+            BXI_Popup(BX_LOG_WARNING, "Font '%s' is damaged: the file ends before its %d glyphs.", font->name,
+                      version <= 5 ? 256 : parsed.declared);
         return false;
     }
     font->utf8 = parsed.utf8 ? 1 : 0;

@@ -2,7 +2,10 @@
 //
 // Rules:
 // - GET_FONT guards the table; the fallback glyph lists and the FreeType face are guarded by
-//   g_global.lock (a leaf lock apart from the bitmap upload it may start).
+//   g_global.lock, a leaf lock: nothing under it logs, shows a popup, uploads or frees a texture.
+//   The console draws text, and so looks glyphs up under this lock, while it holds PRINT and
+//   "BX_CONSOLE", which every log line and popup takes; reports made while the lock is held wait
+//   in a DeferredReports until it is left.
 // - Freed records keep their metrics but have no glyphs (count 0), so text drawn or measured
 //   with them reads no glyph.
 #include "graphics/font_manager.h"
@@ -10,12 +13,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -49,6 +57,49 @@ struct GlobalFallbackFont {
     BXArray<GlobalGlyphList*> lists;
     std::unordered_set<uint64_t> reported;  // font slot << 32 | code point, reported missing
 } g_global;
+
+// Log lines and popups kept while g_global.lock is held, made in their order by Flush.
+class DeferredReports {
+public:
+    void Print(int level, const char* format, ...) BX_PRINTF_LIKE(3, 4) {
+        va_list args;
+        va_start(args, format);
+        Add(false, level, format, args);
+        va_end(args);
+    }
+    void Popup(int level, const char* format, ...) BX_PRINTF_LIKE(3, 4) {
+        va_list args;
+        va_start(args, format);
+        Add(true, level, format, args);
+        va_end(args);
+    }
+    void Flush() {
+        for (const Report& r : reports_) {
+            if (r.popup)
+                BXI_Popup(r.level, "%s", r.text.c_str());
+            else
+                BXI_Print(r.level, "%s", r.text.c_str());
+        }
+        reports_.clear();
+    }
+
+private:
+    struct Report {
+        bool popup;
+        int level;
+        std::string text;
+    };
+    void Add(bool popup, int level, const char* format, va_list args) {
+        va_list measure;
+        va_copy(measure, args);
+        const int length = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+        if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+        reports_.push_back({popup, level, std::move(text)});
+    }
+    std::vector<Report> reports_;
+};
 
 uint32_t HashName(const char* name) {
     uint32_t h = 0;
@@ -134,14 +185,14 @@ void FillGlyphBitmap(BitmapRecord* bitmap, int width, int height) {
 }
 
 // Renders one glyph of the fallback face at pixel size s; g_global.lock is held.
-FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c) {
-    BXI_Print(BX_LOG_INFO, "Adding glyph unicode %u.", c);
+FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c, DeferredReports& reports) {
+    reports.Print(BX_LOG_INFO, "Adding glyph unicode %u.", c);
     FT_Face face = g_global.face;
     double whole = std::floor(s);
     const FT_UInt size = whole < 1 ? 1u : whole > 65535 ? 65535u : static_cast<FT_UInt>(whole);
     if (face) {
         const FT_Error error = FT_Set_Pixel_Sizes(face, 0, size);
-        if (error) BXI_Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Set_Pixel_Sizes error %d", static_cast<int>(error));
+        if (error) reports.Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Set_Pixel_Sizes error %d", static_cast<int>(error));
         FT_Set_Transform(face, nullptr, nullptr);
     }
     FontGlyph* glyph = static_cast<FontGlyph*>(std::calloc(1, sizeof(FontGlyph)));
@@ -155,7 +206,7 @@ FontGlyph* GenerateGlobalFontGlyph(float s, uint32_t c) {
     int top = 0;
     int blank_advance = -1;
     if (error) {
-        BXI_Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Load_Char unicode %u error %d", c, static_cast<int>(error));
+        reports.Popup(BX_LOG_WARNING, "GenerateGlobalFontGlyph::FT_Load_Char unicode %u error %d", c, static_cast<int>(error));
     } else {
         const FT_Bitmap& coverage = face->glyph->bitmap;
         BXI_CreateGlyphPixels(coverage.buffer, static_cast<int>(coverage.rows), static_cast<int>(coverage.width),
@@ -302,43 +353,49 @@ void BXI_FONTS_ReleaseFont(FontRecord* font) {
     font->name = nullptr;
 }
 
+namespace {
+
+// Every fallback glyph's bitmap, taken under the lock and used after it: glyphs live until the
+// table is reset.
+std::vector<BitmapRecord*> FallbackGlyphBitmaps() {
+    std::vector<BitmapRecord*> bitmaps;
+    std::lock_guard<std::mutex> hold(g_global.lock);
+    for (int i = 0; i < g_global.lists.Count(); ++i)
+        for (int j = 0; j < g_global.lists[i]->glyphs.Count(); ++j) bitmaps.push_back(&g_global.lists[i]->glyphs[j]->bitmap);
+    return bitmaps;
+}
+
+}  // namespace
+
 void BXI_ResetFontTable() {
     for (int i = 0; i < g_used; ++i) {
         BXI_FONTS_ReleaseFont(&g_fonts[i]);
         std::memset(&g_fonts[i], 0, sizeof g_fonts[i]);
     }
     g_used = 0;
-    std::lock_guard<std::mutex> hold(g_global.lock);
-    for (int i = 0; i < g_global.lists.Count(); ++i) {
-        GlobalGlyphList* list = g_global.lists[i];
+    BXArray<GlobalGlyphList*> lists;
+    {
+        std::lock_guard<std::mutex> hold(g_global.lock);
+        for (int i = 0; i < g_global.lists.Count(); ++i) lists.Push(g_global.lists[i]);
+        g_global.lists.Clear();
+        g_global.reported.clear();
+    }
+    for (int i = 0; i < lists.Count(); ++i) {
+        GlobalGlyphList* list = lists[i];
         for (int j = 0; j < list->glyphs.Count(); ++j) FreeGlobalGlyph(list->glyphs[j]);
         delete list;
     }
-    g_global.lists.Clear();
-    g_global.reported.clear();
     GlyphsChanged();
 }
 
 void BXI_UploadFallbackGlyphs() {
-    std::lock_guard<std::mutex> hold(g_global.lock);
-    for (int i = 0; i < g_global.lists.Count(); ++i) {
-        GlobalGlyphList* list = g_global.lists[i];
-        for (int j = 0; j < list->glyphs.Count(); ++j) {
-            BitmapRecord* bitmap = &list->glyphs[j]->bitmap;
-            if (bitmap->pixels && !bitmap->hardware.loaded) BXI_UploadBitmap(bitmap);
-        }
-    }
+    for (BitmapRecord* bitmap : FallbackGlyphBitmaps())
+        if (bitmap->pixels && !bitmap->hardware.loaded) BXI_UploadBitmap(bitmap);
 }
 
 void BXI_FreeFallbackGlyphTextures() {
-    std::lock_guard<std::mutex> hold(g_global.lock);
-    for (int i = 0; i < g_global.lists.Count(); ++i) {
-        GlobalGlyphList* list = g_global.lists[i];
-        for (int j = 0; j < list->glyphs.Count(); ++j) {
-            BitmapRecord* bitmap = &list->glyphs[j]->bitmap;
-            if (bitmap->hardware.loaded) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
-        }
-    }
+    for (BitmapRecord* bitmap : FallbackGlyphBitmaps())
+        if (bitmap->hardware.loaded) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
 }
 
 // ---- glyphs ----
@@ -379,24 +436,33 @@ FontGlyph* BX_CALL BX_Graphics_GetFontGlyph(FontRecord* font, unsigned int code_
 FontGlyph* BXI_FindFontGlyph(FontRecord* font, uint32_t code_point) {
     if (!font) return nullptr;
     if (FontGlyph* own = BXI_FindOwnFontGlyph(font, code_point)) return own;
-    std::lock_guard<std::mutex> hold(g_global.lock);
-    if (!g_global.face) {
-        // Text is drawn every frame: each missing code point is reported once per font.
-        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(font->index)) << 32 | code_point;
-        if (g_global.reported.insert(key).second)
-            BXI_Popup(BX_LOG_WARNING, "Font '%s' Missing unicode %u (0x%x) ('%c')", font->name ? font->name : "",
-                      code_point, code_point, static_cast<int>(code_point & 0xFF));
-        return nullptr;
+    DeferredReports reports;
+    FontGlyph* glyph = nullptr;
+    bool made = false;
+    {
+        std::lock_guard<std::mutex> hold(g_global.lock);
+        if (!g_global.face) {
+            // Text is drawn every frame: each missing code point is reported once per font.
+            const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(font->index)) << 32 | code_point;
+            if (g_global.reported.insert(key).second)
+                reports.Popup(BX_LOG_WARNING, "Font '%s' Missing unicode %u (0x%x) ('%c')", font->name ? font->name : "",
+                              code_point, code_point, static_cast<int>(code_point & 0xFF));
+        } else {
+            GlobalGlyphList* list = FindGlobalFontGlyphs(font, true);
+            auto found = list->by_code_point.find(code_point);
+            if (found != list->by_code_point.end()) {
+                glyph = found->second;
+            } else if ((glyph = GenerateGlobalFontGlyph(static_cast<float>(font->height), code_point, reports))) {
+                list->glyphs.Push(glyph);
+                list->by_code_point.emplace(code_point, glyph);
+                made = true;
+                GlyphsChanged();
+            }
+        }
     }
-    GlobalGlyphList* list = FindGlobalFontGlyphs(font, true);
-    auto found = list->by_code_point.find(code_point);
-    if (found != list->by_code_point.end()) return found->second;
-    FontGlyph* glyph = GenerateGlobalFontGlyph(static_cast<float>(font->height), code_point);
-    if (!glyph) return nullptr;
-    if (glyph->bitmap.pixels) BXI_UploadBitmap(&glyph->bitmap);
-    list->glyphs.Push(glyph);
-    list->by_code_point.emplace(code_point, glyph);
-    GlyphsChanged();
+    reports.Flush();
+    // Off the main thread this only queues the upload; until then the glyph measures but draws nothing.
+    if (made && glyph->bitmap.pixels) BXI_UploadBitmap(&glyph->bitmap);
     return glyph;
 }
 

@@ -79,15 +79,20 @@ void InitializeGlobalFont() {
         // The bytes never arrived: FreeType is told about an empty face, as for a missing file.
         g_font.size = 0;
     }
-    error = FT_New_Memory_Face(g_font.library, g_font.bytes, g_font.size, 0, &g_font.face);
-    if (error) {
+    const FT_Error face_error = FT_New_Memory_Face(g_font.library, g_font.bytes, g_font.size, 0, &g_font.face);
+    if (face_error) {
         g_font.face = nullptr;
         BXI_Popup(BX_LOG_WARNING, "InitializeGlobalFont::FT_New_Face error %d. Does the font file and path '%s' exist?",
-                  static_cast<int>(error), name);
+                  static_cast<int>(face_error), name);
     }
     error = g_font.face ? FT_Select_Charmap(g_font.face, FT_ENCODING_UNICODE) : FT_Err_Invalid_Face_Handle;
     if (error) {
         BXI_Popup(BX_LOG_WARNING, "InitializeGlobalFont::FT_Select_Charmap error %d", static_cast<int>(error));
+        // In developer mode a start-up popup is shown but not logged, and with popups off not
+        // even shown: the log names the file that leaves every font without fallback glyphs.
+        BXI_Print(BX_LOG_WARNING,
+                  "Global fallback font '%s' is unusable (FreeType error %d): characters a font lacks draw nothing.",
+                  name, static_cast<int>(face_error ? face_error : error));
         g_font.Release();
         return;
     }

@@ -150,7 +150,7 @@ bool ImageLoaderImpPortable::LoadImage(BitmapRecord* bitmap, const char* path) {
     BXI_AddBitmapFlags(bitmap, BITMAP_FLAG_FILE_BACKED);
     const char* extension = ExtensionOf(path);
     if (extension && IsSameNoCase(extension, "tga")) {
-        BXI_DecodeTGA(bitmap, data, size);
+        BXI_DecodeTGA(bitmap, data, size, path);
     } else if (extension && IsSameNoCase(extension, "png")) {
         BXI_DecodePNG(bitmap, data, size, path);
     } else if (extension && IsSameNoCase(extension, "jpg")) {

@@ -56,7 +56,7 @@ bool BXI_ReadWholeFile(const char* path, uint8_t** data, size_t* size);
 
 // Codecs. The decoders fill the record's width, height, pixels and flags; name is used in
 // messages only and may be null.
-bool BXI_DecodeTGA(BitmapRecord* bitmap, const uint8_t* data, size_t size);
+bool BXI_DecodeTGA(BitmapRecord* bitmap, const uint8_t* data, size_t size, const char* name = nullptr);
 bool BXI_SaveTGA(BitmapRecord* bitmap, const char* path);
 bool BXI_GetImageDimensionsJPG(BitmapRecord* bitmap, const uint8_t* data, size_t size);
 bool BXI_DecodeJPG(BitmapRecord* bitmap, const uint8_t* data, size_t size, const char* name);

@@ -4,7 +4,7 @@
 // The reader walks the file's pixels in stored order and places pixel k of that order at its
 // row and column: a run-length packet may continue into the next stored row (as encoders
 // write them), never past the image. Input that ends early leaves the remaining pixels
-// transparent black; nothing is read beyond the input.
+// transparent black and is reported with the file's name; nothing is read beyond the input.
 #include <cstdlib>
 #include <cstring>
 
@@ -37,9 +37,14 @@ void ClearFrom(const TgaTarget& target, size_t k, size_t total) {
     for (; k < total; ++k) target.Put(k, kClear, 0);
 }
 
+void ReportCut(const char* name, const TgaTarget& target, size_t decoded, size_t total) {
+    BXI_Popup(BX_LOG_WARNING, "TGA file '%s' ends before its %dx%d pixels: %zu of %zu decoded, the rest left transparent.",
+              name ? name : "", target.width, target.height, decoded, total);
+}
+
 }  // namespace
 
-bool BXI_DecodeTGA(BitmapRecord* bitmap, const uint8_t* data, size_t size) {
+bool BXI_DecodeTGA(BitmapRecord* bitmap, const uint8_t* data, size_t size, const char* name) {
     if (!bitmap || !data || size < 18) return false;
     int id_length = data[0], colour_map = data[1], type = data[2], depth = data[16], descriptor = data[17];
     if (colour_map != 0 || (type != 2 && type != 10) || (depth != 24 && depth != 32)) return false;
@@ -63,6 +68,7 @@ bool BXI_DecodeTGA(BitmapRecord* bitmap, const uint8_t* data, size_t size) {
         size_t available = size_t(end - in) / bpp;
         size_t count = available < total ? available : total;
         for (size_t k = 0; k < count; ++k, in += bpp) target.Put(k, in, bpp == 4 ? in[3] : 255);
+        if (count < total) ReportCut(name, target, count, total);
         ClearFrom(target, count, total);
         return true;
     }
@@ -97,6 +103,8 @@ bool BXI_DecodeTGA(BitmapRecord* bitmap, const uint8_t* data, size_t size) {
             if (n < count) break;  // the input ended inside the packet
         }
     }
+    // An overrun fills the image; anything short of it means the input ended.
+    if (k < total) ReportCut(name, target, k, total);
     ClearFrom(target, k, total);
     return true;
 }

@@ -119,6 +119,15 @@ TEST_F(LifecycleTest, CoreInitialisationFailuresReportAndStop) {
     }
 }
 
+// A global.ttf that FreeType cannot open: the start-up popup of developer mode is not
+// logged, so a line of its own names the file; the game still runs.
+TEST_F(LifecycleTest, BrokenGlobalFontIsNamedInTheLog) {
+    PutGame();
+    PutResource("global.ttf", std::string("\0\1\0\0 not a font", 16));
+    ASSERT_TRUE(RunGame(5));
+    EXPECT_EQ(Count("Global fallback font 'global.ttf' is unusable (FreeType error "), 1) << LogText();
+}
+
 TEST_F(LifecycleTest, NoSoundUsesTheNullImplementationWithoutTryingTheMixer) {
     PutGame("sample_frames=\"3\" features=\"NO_SOUND\"");
     ASSERT_TRUE(RunGame());

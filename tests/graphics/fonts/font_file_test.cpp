@@ -45,8 +45,9 @@ TEST_F(FontTest, VersionSevenRoundTripKeepsEverything) {
     font->distance_field_spread = 4.0f;
     font->distance_field_smoothing = 0.25f;
     font->scale = 0.5f;
-    std::free(font->glyphs[1].kerning);
-    font->glyphs[1].kerning = nullptr;  // stored without a row, read back as zeros
+    // The file held no rows; two glyphs get one, the middle one is stored and read back without.
+    for (int i : {0, 2}) font->glyphs[i].kerning = static_cast<int8_t*>(std::calloc(3, 1));
+    EXPECT_EQ(font->glyphs[1].kerning, nullptr);
     font->glyphs[2].kerning[0] = -3;
     font->glyphs[0].bitmap.pixels[0] = 0x12;
     font->glyphs[0].y_offset = -2.75f;
@@ -73,8 +74,8 @@ TEST_F(FontTest, VersionSevenRoundTripKeepsEverything) {
         ASSERT_EQ(b.bitmap.width, 2);
         ASSERT_EQ(b.bitmap.height, 3);
         EXPECT_EQ(std::memcmp(a.bitmap.pixels, b.bitmap.pixels, 24), 0);
-        ASSERT_NE(b.kerning, nullptr);
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(b.kerning[j], a.kerning ? a.kerning[j] : 0) << i << "," << j;
+        ASSERT_EQ(b.kerning != nullptr, a.kerning != nullptr) << i;
+        for (int j = 0; b.kerning && j < 3; ++j) EXPECT_EQ(b.kerning[j], a.kerning[j]) << i << "," << j;
     }
     EXPECT_EQ(BX_Graphics_GetFontGlyph(back, 0x3002), &back->glyphs[2]);
 
@@ -158,6 +159,8 @@ TEST_F(FontTest, ShortAndInconsistentFilesAreRefusedAndTheFontKeepsItsGlyphs) {
     for (int i = 0; i < 10; ++i) latin10.I32(i).F32(0).I16(0).I16(1).U8(0).I16(0).I16(0);
     Bytes huge;  // a glyph count far beyond the file
     huge.Raw("QEL_Font_v7").U8(0).Text("UTF-8").I32(1).I32(2).I32(3).F32(0).F32(0).F32(1).I32(0x7fffffff);
+    Bytes negative;
+    negative.Raw("QEL_Font_v7").U8(0).Text("UTF-8").I32(1).I32(2).I32(3).F32(0).F32(0).F32(1).I32(-5);
     Bytes wide;  // one glyph promising 32767 x 32767 pixels
     wide.Raw("QEL_Font_v6").U8(0).Text("UTF-8").I32(1).I32(2).I32(3).I32(1);
     wide.I32('a').I16(0).I16(0).I16(1).U8(0).I16(32767).I16(32767).Raw("abcd");
@@ -169,7 +172,9 @@ TEST_F(FontTest, ShortAndInconsistentFilesAreRefusedAndTheFontKeepsItsGlyphs) {
         {good.substr(0, 40), "Font 'f.mft' is damaged"},
         {good.substr(0, 5), "Font 'f.mft' has invalid header"},
         {latin10.data, "Font 'f.mft' is an 8-bit font with 10 glyphs; it needs 256."},
-        {huge.data, "Font 'f.mft' is damaged"},
+        {huge.data, "Font 'f.mft' is damaged: the file ends before its 2147483647 glyphs."},
+        {negative.data, "Font 'f.mft' is damaged: its glyph count -5 is negative."},
+        {good.substr(0, 20), "Font 'f.mft' is damaged: the file ends inside its header."},
         {wide.data, "Font 'f.mft' is damaged"},
         {OldFont(4, "").substr(0, 900), "Font 'f.mft' is damaged"},
     };
@@ -183,6 +188,43 @@ TEST_F(FontTest, ShortAndInconsistentFilesAreRefusedAndTheFontKeepsItsGlyphs) {
         EXPECT_EQ(font->glyphs[1].code_point, 'b');
         EXPECT_EQ(font->utf8, 1);
     }
+}
+
+// A UTF-8 font's memory grows with its file: glyphs stored without a kerning row get none
+// (they read as zeros), those with a row keep it; an 8-bit font keeps a row per glyph.
+TEST_F(FontTest, KerningRowsAreOnlyWhatTheFileHolds) {
+    constexpr int kCount = 3000;
+    Bytes b;
+    b.Raw("QEL_Font_v7").U8(0).Text("UTF-8").I32(10).I32(12).I32(14).F32(0).F32(0).F32(1).I32(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        b.I32(0x4E00 + i).F32(0).I16(0).I16(5);
+        if (i % 1000 == 7) {
+            std::string row(kCount, '\0');
+            row[6] = -2;
+            b.U8(1).Raw(row);
+        } else {
+            b.U8(0);
+        }
+        b.I16(0).I16(0);
+    }
+    Put(SCHEME_RES, "many.mft", b.data);
+    FontRecord* font = BX_Graphics_LoadFont("many.mft");
+    ASSERT_EQ(font->glyph_count, kCount);
+    size_t row_bytes = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const FontGlyph& g = font->glyphs[i];
+        ASSERT_EQ(g.kerning != nullptr, i % 1000 == 7) << i;
+        if (g.kerning) {
+            row_bytes += kCount;
+            EXPECT_EQ(g.kerning[6], -2);
+        }
+    }
+    EXPECT_LE(row_bytes, b.data.size());
+
+    Put(SCHEME_RES, "old.mft", OldFont(3, std::string(4, '\x7f')));
+    FontRecord* latin = BX_Graphics_LoadFont("old.mft");
+    ASSERT_EQ(latin->glyph_count, 256);
+    for (int i = 0; i < 256; ++i) ASSERT_NE(latin->glyphs[i].kerning, nullptr) << i;
 }
 
 TEST_F(FontTest, FailedSaveIsReported) {

@@ -111,6 +111,21 @@ TEST_F(CodecTest, TruncatedTgaStaysInsideItsInput) {
     }
 }
 
+// A file cut in half keeps what it holds and is named in a warning; a whole one says nothing.
+TEST_F(CodecTest, CutTgaIsReportedWithItsName) {
+    for (const char* name : {"tga32rle.tga", "tga24.tga"}) {
+        const std::string bytes = ReadFixture(name);
+        for (const bool cut : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (cut ? " cut" : " whole"));
+            Put(SCHEME_RES, "cut.tga", cut ? bytes.substr(0, bytes.size() / 2) : bytes);
+            recorder_.Clear();
+            ASSERT_TRUE(Load("res://cut.tga"));
+            EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "TGA file 'res://cut.tga' ends before its 16x12 pixels: "),
+                      cut ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(CodecTest, RunLengthPacketPastTheImageStopsWithTheOverrunMessage) {
     // 2 x 2, 24-bit RLE: one run of 3 red pixels, then a raw packet claiming 4.
     const uint8_t header[18] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};

@@ -60,9 +60,11 @@ bool SoundImpVELM::LoadSound(SoundRecord* sound, const char* path) {
     sound->data_length = sample->kind == VELM_KIND_PCM          ? sample->data_size
                          : sample->kind == VELM_KIND_OGG_STREAM ? sample->decoded_size
                                                                 : 0;
-    const int bytes_per_second = (sample->bits / 8) * sample->rate * sample->channels;
+    // In 64 bits: the rate comes from the file's bytes-per-second field and may be anything.
+    const int64_t bytes_per_second =
+        static_cast<int64_t>(sample->bits / 8) * sample->rate * static_cast<int64_t>(sample->channels);
     sound->duration = sample->channels && sample->bits && sample->rate && bytes_per_second
-                          ? static_cast<float>(sound->data_length) / static_cast<float>(bytes_per_second)
+                          ? static_cast<float>(static_cast<double>(sound->data_length) / static_cast<double>(bytes_per_second))
                           : 0.0f;
     if (sample->channels == 0) {
         // A sample without data is not kept: the record stays unloaded and owns nothing.

@@ -125,11 +125,19 @@ bool LoadSampleWAV(VELM_Sample* sample, VelmSource* file, const char* name) {
     sample->bits = bits;
     sample->channels = channels;
     sample->rate = static_cast<int32_t>(Le32(h + 28) / static_cast<uint32_t>(bits / 8) / static_cast<uint32_t>(channels));
-    // The data chunk's size is cut to what follows the header in the file.
-    uint64_t size = Le32(h + 40);
+    // The data chunk's size is cut to what follows the header in the file: a cut file plays
+    // what it holds, and says so.
+    const uint32_t claimed = Le32(h + 40);
+    uint64_t size = claimed;
     int64_t available = static_cast<int64_t>(file->Size()) - VELM_WAV_HEADER_BYTES;
     if (available < 0) available = 0;
-    if (size > static_cast<uint64_t>(available)) size = static_cast<uint64_t>(available);
+    if (size > static_cast<uint64_t>(available)) {
+        size = static_cast<uint64_t>(available);
+        BXI_Popup(BX_LOG_WARNING,
+                  "Bad format VELM LoadSampleWAV '%s': Data chunk of %u bytes, but the file ends after %u; only those "
+                  "are played.",
+                  path, claimed, static_cast<uint32_t>(size));
+    }
     sample->data = size ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))) : nullptr;
     if (size && !sample->data) return fail();
     int read = size ? file->Read(sample->data, static_cast<int>(size)) : 0;
@@ -138,24 +146,30 @@ bool LoadSampleWAV(VELM_Sample* sample, VelmSource* file, const char* name) {
 }
 
 bool LoadSampleOgg(VELM_Sample* sample, VelmSource* file, int file_size) {
-    if (file_size <= 0) return false;
+    const char* path = sample->name ? sample->name : "";
+    // The sound layer only says that the sound did not load: the cause is told here.
+    auto refuse = [&](const char* why) {
+        BXI_Popup(BX_LOG_WARNING, "Bad format VELM LoadSampleOgg '%s': %s", path, why);
+        return false;
+    };
+    if (file_size <= 0) return refuse("The file is empty.");
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(file_size)));
-    if (!bytes) return false;
+    if (!bytes) return refuse("Out of memory for the file.");
     int got = file->Read(bytes, file_size);
     if (got <= 0) {
         std::free(bytes);
-        return false;
+        return refuse("The file could not be read.");
     }
     VelmMemoryFile memory{bytes, got, 0};
     OggVorbis_File vf;
     if (ov_test_callbacks(&memory, &vf, nullptr, 0, kVelmMemoryCallbacks) != 0) {
         std::free(bytes);
-        return false;
+        return refuse("Not an Ogg Vorbis file.");
     }
     if (ov_test_open(&vf) != 0) {
         ov_clear(&vf);
         std::free(bytes);
-        return false;
+        return refuse("The Ogg Vorbis stream is damaged.");
     }
     vorbis_info* info = ov_info(&vf, -1);
     ogg_int64_t frames = ov_pcm_total(&vf, -1);
@@ -163,7 +177,7 @@ bool LoadSampleOgg(VELM_Sample* sample, VelmSource* file, int file_size) {
     if (!info || decoded < 0 || decoded > INT32_MAX) {
         ov_clear(&vf);
         std::free(bytes);
-        return false;
+        return refuse("The stream's length is unknown or too large.");
     }
     sample->channels = info->channels;
     sample->rate = static_cast<int32_t>(info->rate);

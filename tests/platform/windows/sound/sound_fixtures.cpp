@@ -26,7 +26,7 @@ std::string MakeWav(const WavFields& f, const std::string& payload) {
     Put16(h, 20, 1);
     Put16(h, 22, static_cast<uint32_t>(f.channels));
     Put32(h, 24, static_cast<uint32_t>(f.rate));
-    Put32(h, 28, static_cast<uint32_t>(f.rate * f.channels * f.bits / 8));
+    Put32(h, 28, f.bytes_per_second ? f.bytes_per_second : static_cast<uint32_t>(f.rate * f.channels * f.bits / 8));
     Put16(h, 32, static_cast<uint32_t>(f.channels * f.bits / 8));
     Put16(h, 34, static_cast<uint32_t>(f.bits));
     std::memcpy(&h[36], f.data_id.data(), 4);

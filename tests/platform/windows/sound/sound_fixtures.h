@@ -11,6 +11,7 @@ struct WavFields {
     int rate = 44100;
     int bits = 16;
     uint32_t data_size = 0;          // the header's claim
+    uint32_t bytes_per_second = 0;   // 0: rate x channels x bits / 8
     std::string data_id = "data";
     std::string riff = "RIFF";
     std::string fmt = "fmt ";

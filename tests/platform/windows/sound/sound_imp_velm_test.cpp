@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "audio/sound_implementation.h"
 #include "audio/sound_record.h"
+#include "audio/sound_records.h"
 #include "platform/windows/sound/mixer_test_env.h"
 #include "platform/windows/sound/sound_fixtures.h"
 #include "platform/windows/sound/sound_imp_velm.h"
@@ -28,6 +32,13 @@ TEST_F(SoundImpVELMTest, LoadedRecordsGetDurationAndLength) {
     WavFields f;
     f.data_size = 176400;
     PutSound("one.wav", MakeWav(f));
+    // Bytes per second 0xFFFFFFFE: a rate near 2^31, whose bytes per second pass 32 bits.
+    for (int channels : {1, 2}) {
+        WavFields odd = f;
+        odd.channels = channels;
+        odd.bytes_per_second = 0xFFFFFFFEu;
+        PutSound("odd" + std::to_string(channels) + ".wav", MakeWav(odd));
+    }
     PutSound("a.ogg", EncodeOgg(Tone(22050, 1, 22050, 440), 1, 22050));
     PutSound("list.mpl", "res://a.ogg\n");
     PutSound("music.mp3", "not really");
@@ -42,6 +53,8 @@ TEST_F(SoundImpVELMTest, LoadedRecordsGetDurationAndLength) {
         {"res://list.mpl", true, true, 0.0f, 0},     {"res://music.mp3", true, false, 0.0f, 0},
         {"res://gone.mp3", false, false, 0.0f, 0},   {"res://gone.wav", false, false, 0.0f, 0},
         {"res://gone.mpl", false, false, 0.0f, 0},
+        {"res://odd1.wav", true, true, static_cast<float>(176400.0 / 4294967294.0), 176400},
+        {"res://odd2.wav", true, true, static_cast<float>(176400.0 / 4294967292.0), 176400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -68,6 +81,26 @@ TEST_F(SoundImpVELMTest, BrokenFilesLoadNothingAndKeepNothing) {
     EXPECT_FALSE(imp.LoadSound(&r, "res://bad.wav"));
     EXPECT_EQ(r.mixer_sample, nullptr);
     EXPECT_EQ(imp.Play(&r, 1, 0, 1), 0);
+}
+
+// A damaged file says why through its reader, and the record's report does not call it
+// missing; a file that is not there still is.
+TEST_F(SoundImpVELMTest, DamagedSoundFileIsNotReportedAsMissing) {
+    PutSound("beep.ogg", "OggS but not really");
+    BXI_SetSoundImplementation(&imp);
+    for (const char* name : {"res://beep", "res://gone"}) {
+        SoundRecord* sound = BX_Audio_LoadSound(name);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_FALSE(sound->loaded);
+    }
+    BXI_ResetSoundRecords();
+    BXI_SetSoundImplementation(nullptr);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup,
+                              "Bad format VELM LoadSampleOgg 'res://beep.ogg': Not an Ogg Vorbis file."),
+              1);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Sound resource 'res://beep' could not be loaded from its file."), 1);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Sound resource 'res://beep' not found."), 0);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Sound resource 'res://gone' not found."), 1);
 }
 
 TEST_F(SoundImpVELMTest, MusicLoopsOnItsOwnChannel) {

@@ -74,15 +74,31 @@ TEST_F(SamplesTest, BadWavHeadersFailWithTheirWarning) {
     EXPECT_EQ(VELM_LoadSample("res://missing.wav", 0), nullptr);
 }
 
-TEST_F(SamplesTest, WavDataSizeIsCutToTheFile) {
-    for (uint32_t claim : {2000u, 0x7FFFFFF0u, 0xFFFFFFF0u}) {
+TEST_F(SamplesTest, WavDataSizeIsCutToTheFileAndSaysSo) {
+    // A file cut in half, one whose data chunk claims 2 GiB and one that claims 4 GiB.
+    for (uint32_t claim : {1000u, 0x7FFFFFF0u, 0xFFFFFFF0u}) {
         WavFields f;
         f.data_size = claim;
+        recorder_.Clear();
         VELM_Sample* s = VELM_LoadSample(PutSound("big.wav", MakeWav(f, std::string(500, 'x'))).c_str(), 0);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->data_size, 500) << claim;
+        EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup,
+                                  "Bad format VELM LoadSampleWAV 'res://big.wav': Data chunk of " + std::to_string(claim) +
+                                      " bytes, but the file ends after 500; only those are played."),
+                  1)
+            << claim;
         VELM_FreeSample(s);
     }
+    // A whole file says nothing.
+    WavFields whole;
+    whole.data_size = 500;
+    recorder_.Clear();
+    VELM_Sample* s = VELM_LoadSample(PutSound("whole.wav", MakeWav(whole)).c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->data_size, 500);
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Bad format"), 0);
+    VELM_FreeSample(s);
 }
 
 TEST_F(SamplesTest, OggIsChosenByTheLastFourCharactersInAnyCase) {
@@ -131,13 +147,26 @@ TEST_F(SamplesTest, OggDecodedUpTo256000BytesStreamedAbove) {
     }
 }
 
-TEST_F(SamplesTest, BrokenOggLeavesNoData) {
+TEST_F(SamplesTest, BrokenOggLeavesNoDataAndSaysWhy) {
     std::string ogg = EncodeOgg(Tone(4410, 1, 44100, 440), 1, 44100);
-    for (const std::string& bytes : {std::string("OggS but not really"), ogg.substr(0, 100), std::string()}) {
-        VELM_Sample* s = VELM_LoadSample(PutSound("broken.ogg", bytes).c_str(), 0);
+    struct Case {
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"OggS but not really", "Not an Ogg Vorbis file."},
+        {ogg.substr(0, 100), "Not an Ogg Vorbis file."},
+        {"", "The file is empty."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        recorder_.Clear();
+        VELM_Sample* s = VELM_LoadSample(PutSound("broken.ogg", c.bytes).c_str(), 0);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->channels, 0);
         EXPECT_EQ(s->data, nullptr);
+        EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup,
+                                  std::string("Bad format VELM LoadSampleOgg 'res://broken.ogg': ") + c.why),
+                  1);
         VELM_FreeSample(s);
     }
 }
