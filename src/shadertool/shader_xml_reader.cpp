@@ -649,7 +649,9 @@ TypeDescriptor ShaderXMLReader::ParseBufferType(const char* text) {
         return index;
     }
     if (int vectorSize = UintVectorSize(name.c_str())) return TypeDescriptor(BASE_TYPE_UINT, vectorSize, 0, arraySize, true);
-    // IMAGE2D has no defined buffer form in any target: it stays invalid here.
+    // IMAGE2D is accepted as a plain float type; its array marker travels in the qualifiers
+    // word, which is what descriptions written for it carry.
+    if (name == "IMAGE2D") return TypeDescriptor(BASE_TYPE_FLOAT, 0, count == -1 ? -1 : 0, 0, false);
     return TypeDescriptor();
 }
 
