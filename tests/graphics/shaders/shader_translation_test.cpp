@@ -8,6 +8,7 @@
 #include <string>
 
 #include "filesystem/data/data_manager.h"
+#include "core/engine_state.h"
 #include "filesystem/schemes.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/shader_record.h"
@@ -62,15 +63,47 @@ TEST_F(ShaderTranslation, SourcesAreTranslatedOnceForTheRenderersTarget) {
     EXPECT_NE(renderer_.created.back().pixel.find("_out_color"), std::string::npos) << renderer_.created.back().pixel;
 }
 
-TEST_F(ShaderTranslation, TranslationErrorsShowTheToolsOutputAndTryAgainReadsTheSourceAgain) {
+// Outside developer mode, or below the minimum log level, a failed translation is only logged:
+// no box, and the shader stays without a program.
+TEST_F(ShaderTranslation, TranslationErrorsWithoutTheBoxAreLogged) {
+    const struct {
+        bool developer;
+        int min_level;
+    } cases[] = {{false, BX_LOG_ERROR}, {true, BX_LOG_SYSTEM}};
+    int n = 0;
+    for (const auto& c : cases) {
+        BXI_GetEngineState().developer_mode = c.developer;
+        BXI_GetEngineState().min_log_level = c.min_level;
+        const std::string name = "shaders/broken" + std::to_string(n++) + ".xml";
+        Put(SCHEME_RES, name, ShaderXML(kOutputs, kSources));
+        Put(SCHEME_RES, "shaders/tint.vertex", kVertex);
+        Put(SCHEME_RES, "shaders/tint.pixel", "void main() { output.color = undefined; }\n");
+        ShaderRecord* shader = BX_Graphics_GetShader(name.c_str());
+        EXPECT_FALSE(BX_Graphics_IsShaderValid(shader)) << c.developer;
+        EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "Failed to translate shader '" + name + "':\n"), 1)
+            << c.developer;
+    }
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(renderer_.created.empty());
+}
+
+class ShaderTranslationForDeveloper : public ShaderTranslation {
+protected:
+    ShaderTranslationForDeveloper() : ShaderTranslation(true) {}
+};
+
+TEST_F(ShaderTranslationForDeveloper, TranslationErrorsShowTheToolsOutputAndTryAgainReadsTheSourceAgain) {
     PutTint("void main() { output.color = undefined; }\n");
-    box_answers_ = {SHADER_ERROR_TRY_AGAIN};
+    box_answers_ = {BX_POPUP_TRY_AGAIN};
     before_answer_ = [this] {
         before_answer_ = nullptr;
         Put(SCHEME_RES, "shaders/tint.pixel", kPixel);
     };
     ShaderRecord* shader = BX_Graphics_GetShader("shaders/tint.xml");
     ASSERT_EQ(box_texts_.size(), 1u);
+    // The error box with Cancel, Try again and Continue.
+    EXPECT_EQ(boxes_[0].buttons, BX_POPUP_BUTTONS_CANCEL_TRY_CONTINUE);
+    EXPECT_EQ(boxes_[0].caption, "BRAXO - Error");
     EXPECT_EQ(box_texts_[0].rfind("Failed to translate shader 'shaders/tint.xml':\nTranslating Shader XML "
                                   "'shaders/tint.xml'...\n",
                                   0),
