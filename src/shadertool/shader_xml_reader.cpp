@@ -471,7 +471,11 @@ bool ShaderXMLReader::ReadConstantNode(const char* arrayId, const DMNode* node, 
     }
     variable.size = (type.matrixSize > 0 ? 64 : 16) * (type.arraySize > 0 ? type.arraySize : 1);
 
-    if (ok && NameTaken(list.constants, name)) {
+    // General constants share "_Constants" with the stage's own, so their names must differ too.
+    const bool general = &list == &description.constants;
+    if (ok && (NameTaken(list.constants, name) ||
+               (general && (NameTaken(description.vertexConstants.constants, name) ||
+                            NameTaken(description.pixelConstants.constants, name))))) {
         log->Error("%s with name '%s' already exists.", "shader constant", name);
         ok = false;
     }

@@ -243,6 +243,11 @@ TEST_F(ShaderXMLReaderTest, PixelTexturesBuffersImagesAndPayloads) {
     };
     const Case cases[] = {
         {Array("pixel_textures", "<node id=\"t\" type=\"2D\" slot=\"-1\"/>\n"), "Error: pixel texture variable 't' has invalid slot.\n"},
+        // General constants share "constants" with each stage's own.
+        {Array("vertex_constants", "<node id=\"k\" type=\"FLOAT4\"/>\n") + Array("constants", "<node id=\"k\" type=\"INT4\"/>\n"),
+         "Error: shader constant with name 'k' already exists.\n"},
+        {Array("pixel_constants", "<node id=\"k\" type=\"FLOAT4\"/>\n") + Array("constants", "<node id=\"k\" type=\"FLOAT4\"/>\n"),
+         "Error: shader constant with name 'k' already exists.\n"},
         {Array("pixel_textures", "<node id=\"t\" type=\"2DX\"/>\n"), "Error: pixel texture variable 't' has invalid type.\n"},
         {Array("pixel_textures", "<node id=\"t\" type=\"2D\" address_u=\"REPEAT\" filter_min=\"BAD\"/>\n"),
          "Error: pixel texture variable 't' has invalid address mode.\n"},
