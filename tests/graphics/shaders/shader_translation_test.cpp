@@ -7,12 +7,16 @@
 #include <ctime>
 #include <string>
 
-#include "filesystem/data/data_manager.h"
 #include "core/engine_state.h"
+#include "filesystem/data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/shader_record.h"
 #include "shader_test_env.h"
+
+#ifdef _WIN32
+#include "platform/windows/devtools/dialog_driver.h"
+#endif
 
 namespace shader_test {
 namespace {
@@ -126,6 +130,28 @@ TEST_F(ShaderTranslationForDeveloper, TranslationErrorsShowTheToolsOutputAndTryA
               std::string::npos)
         << box_texts_[1];
 }
+
+#ifdef _WIN32
+// The system's own box (no recording sink): it offers Cancel, Try again and Continue and no OK,
+// and Try again pressed as a user would reads the corrected source.
+TEST_F(ShaderTranslationForDeveloper, TheSystemBoxOffersTryAgain) {
+    BXI_SetPopupSink(nullptr);
+    PutTint("void main() { output.color = undefined; }\n");
+    bool buttons = false;
+    DialogDriver driver("BRAXO - Error", [&](HWND box) {
+        buttons = GetDlgItem(box, IDCANCEL) && GetDlgItem(box, IDTRYAGAIN) && GetDlgItem(box, IDCONTINUE) &&
+                  !GetDlgItem(box, IDOK);
+        Put(SCHEME_RES, "shaders/tint.pixel", kPixel);
+        DialogDriver::Press(box, IDTRYAGAIN);
+    });
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/tint.xml");
+    driver.Join();
+    EXPECT_TRUE(driver.found());
+    EXPECT_TRUE(buttons);
+    EXPECT_TRUE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(renderer_.created.size(), 1u);
+}
+#endif
 
 TEST_F(ShaderTranslation, TargetsTheFileDoesNotNameLeaveNoCode) {
     std::string xml = ShaderXML(kOutputs, kSources);
