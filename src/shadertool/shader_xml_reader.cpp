@@ -87,6 +87,7 @@ int UintVectorSize(const char* name) {
 }  // namespace
 
 void SetBitmapLookup(BitmapLookup lookup) { g_bitmapLookup = lookup; }
+BitmapLookup GetBitmapLookup() { return g_bitmapLookup; }
 
 TypeDescriptor ParseValueType(const char* name, int32_t qualifiers, int32_t count, bool isBufferElement) {
     int32_t arraySize = count == 1 ? 0 : count;
@@ -653,8 +654,8 @@ TypeDescriptor ShaderXMLReader::ParseBufferType(const char* text) {
         return index;
     }
     if (int vectorSize = UintVectorSize(name.c_str())) return TypeDescriptor(BASE_TYPE_UINT, vectorSize, 0, arraySize, true);
-    // IMAGE2D is accepted as a plain float type; its array marker travels in the qualifiers
-    // word, which is what descriptions written for it carry.
+    // IMAGE2D is accepted as a float type without vector or matrix size whose qualifiers word
+    // carries the array marker; no target has a buffer form of its own for it yet.
     if (name == "IMAGE2D") return TypeDescriptor(BASE_TYPE_FLOAT, 0, count == -1 ? -1 : 0, 0, false);
     return TypeDescriptor();
 }
