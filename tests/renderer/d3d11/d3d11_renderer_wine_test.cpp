@@ -171,6 +171,15 @@ protected:
         }
     }
 
+    // A vertex buffer (with a CPU copy) holding one quad as FillQuad makes it; null on failure.
+    HeapVertexBuffer* QuadVertices(float left, float top, float right, float bottom, const uint8_t bgra[4]) {
+        HeapVertexBuffer* vertices = renderer->CreateVertexBuffer(7, 4, BXD3D_USAGE_CPU_COPY);
+        Vertex* v = vertices ? static_cast<Vertex*>(renderer->LockVertexBuffer(vertices)) : nullptr;
+        if (v) FillQuad(v, left, top, right, bottom, bgra);
+        if (vertices) renderer->UnlockVertexBuffer(vertices);
+        return vertices;
+    }
+
     HeapIndexBuffer* QuadIndices() {
         HeapIndexBuffer* indices = renderer->CreateIndexBuffer(6, 4);
         if (!indices) return nullptr;
@@ -254,12 +263,10 @@ TEST_F(D3D11RendererTest, DrawsATexturedQuadWithTheBuiltInShader) {
     renderer->ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     renderer->SetTexture(0, texture.record.hardware.texture);
 
-    HeapVertexBuffer* vertices = renderer->CreateVertexBuffer(7, 4, BXD3D_USAGE_CPU_COPY);
+    HeapVertexBuffer* vertices = QuadVertices(-1, 1, 0, -1, kWhite);
     HeapIndexBuffer* indices = QuadIndices();
     ASSERT_NE(vertices, nullptr);
     ASSERT_NE(indices, nullptr);
-    FillQuad(static_cast<Vertex*>(renderer->LockVertexBuffer(vertices)), -1, 1, 0, -1, kWhite);
-    renderer->UnlockVertexBuffer(vertices);
     renderer->DrawIndexedTriangles(vertices, 4, indices, 2, 0);
     EXPECT_NE(shader.record.flags & SHADER_FLAG_CONSTANTS_IN_STEP, 0);
 
@@ -332,12 +339,10 @@ TEST_F(D3D11RendererTest, GeneralConstantsFollowEachStagesOwn) {
     ASSERT_TRUE(renderer->CreateBitmap(&target.record));
     BeginTarget(target, shader);
     renderer->ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    HeapVertexBuffer* vertices = renderer->CreateVertexBuffer(7, 4, BXD3D_USAGE_CPU_COPY);
+    HeapVertexBuffer* vertices = QuadVertices(-1, 1, 1, -1, kWhite);
     HeapIndexBuffer* indices = QuadIndices();
     ASSERT_NE(vertices, nullptr);
     ASSERT_NE(indices, nullptr);
-    FillQuad(static_cast<Vertex*>(renderer->LockVertexBuffer(vertices)), -1, 1, 1, -1, kWhite);
-    renderer->UnlockVertexBuffer(vertices);
     renderer->DrawIndexedTriangles(vertices, 4, indices, 2, 0);
     ASSERT_TRUE(renderer->CopyRenderTargetToPixels(&target.record));
     EXPECT_EQ(target.At(32, 32), kRed);
