@@ -13,8 +13,8 @@
 // It plays its beep once, clears the screen to magenta, draws its bitmap "test" at (10, 10)
 // once bitmaps load, and moves it with the arrow keys. It also draws its bitmap a second time at
 // (60, 10) through its own Shader XML shader "sample_tint.xml", which the engine translates at run
-// time and which shows it blue. Below them, it writes a line of white text in the global font.
-// Its shutdown writes one result line that tests read.
+// time and which shows it blue at the full gain the game sets. Below them, it writes a line of
+// white text in the global font. Its shutdown writes one result line that tests read.
 #include <braxo/braxo.h>
 
 #include <atomic>
@@ -150,7 +150,15 @@ void DrawWithTintShader(const BX_GraphicsInterface* graphics) {
     if (!g_bitmap || !graphics->BX_Graphics_GetShader || !graphics->BX_Graphics_SetShader ||
         !graphics->BX_Graphics_DrawBitmap)
         return;
-    if (!g_tint_shader) g_tint_shader = graphics->BX_Graphics_GetShader("sample_tint.xml");
+    if (!g_tint_shader) {
+        g_tint_shader = graphics->BX_Graphics_GetShader("sample_tint.xml");
+        // Its general constant "gain" starts at zero; full gain shows the turned colours.
+        if (g_tint_shader && graphics->BX_Graphics_GetShaderConstantIndex && graphics->BX_Graphics_SetShaderConstant) {
+            const float gain[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            const int index = graphics->BX_Graphics_GetShaderConstantIndex(g_tint_shader, "gain");
+            graphics->BX_Graphics_SetShaderConstant(g_tint_shader, index, 0, gain);
+        }
+    }
     if (!g_tint_shader) return;
     float x = 60.0f, y = 10.0f;
     graphics->BX_Graphics_SetShader(g_tint_shader);

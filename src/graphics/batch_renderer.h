@@ -122,7 +122,8 @@ void BXI_ReleaseBatchRendererResources();
 // Installs the batch renderer's hooks into the graphics state (flush, texture binding, render
 // targets) and its part of the renderer set-up's resource hooks (shader translation set-up,
 // reloading .xml shaders, the batch renderer itself, freeing programs and the batch's
-// resources). Filling the graphics sub-table does it.
+// resources), and the bitmap lookup of Shader XML texture sources. Filling the graphics
+// sub-table does it.
 void BXI_InstallBatchRendererHooks();
 
 // True while the bound render targets are marked unbound (draws are skipped).

@@ -18,6 +18,7 @@
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_manager.h"
 #include "graphics/shader_record.h"
+#include "shadertool/shader_xml_reader.h"
 
 namespace {
 
@@ -233,4 +234,6 @@ void BXI_InstallBatchRendererHooks() {
     bitmaps.flush_batch = BXI_FlushBatchRenderer;
     bitmaps.unbind_texture = UnbindTextureHook;
     BXI_SetBitmapHostHooks(&bitmaps);
+    // A Shader XML's pixel texture may name its default bitmap ("source").
+    ShaderTool::SetBitmapLookup(BX_Graphics_GetBitmap);
 }

@@ -11,6 +11,9 @@
 //   source file that could not be read); its output text is then the message.
 // - In developer mode a shader whose sources are all older than its last translation is up to
 //   date and is not uploaded again.
+// - A failed load is logged; the box with Cancel, Try again and Continue follows where the
+//   popup policy allows an explicit button set (developer mode, within the log level), and
+//   Try again reads the Shader XML from disk once more.
 // - A shader's source time is forgotten when its program is released at renderer shutdown,
 //   so the reload after the restart builds it again instead of finding it up to date.
 #include <cstdlib>
@@ -34,14 +37,6 @@
 #include "shadertool/translator.h"
 
 namespace {
-
-int DefaultErrorBox(const char* text) {
-    // The error popup offers OK and Cancel; Cancel ends the process inside the popup layer.
-    BXI_ShowPopup(BX_LOG_ERROR, text);
-    return SHADER_ERROR_CONTINUE;
-}
-
-BXShaderErrorBox g_error_box = DefaultErrorBox;
 
 struct TranslatorLock {
     BXMutex* mutex;
@@ -98,12 +93,6 @@ bool EndsWith(const char* text, const char* suffix) {
 }
 
 }  // namespace
-
-BXShaderErrorBox BXI_SetShaderErrorBox(BXShaderErrorBox box) {
-    BXShaderErrorBox previous = g_error_box;
-    g_error_box = box ? box : DefaultErrorBox;
-    return previous;
-}
 
 int BXI_LoadCompiledShaderCode(ShaderRecord* shader, const ShaderTool::ShaderDescription* description,
                                BXByteBuffer* code) {
@@ -181,7 +170,10 @@ int BXI_LoadShaderFromXML(ShaderRecord* shader, bool apply_description, bool rel
         BXString text;
         text.Format("Failed to translate shader '%s':\n%s", shader->name, message.text);
         BXI_Print(BX_LOG_ERROR, "%s", text.text);
-        return g_error_box(text.text) == SHADER_ERROR_TRY_AGAIN ? SHADER_LOAD_RETRY : SHADER_LOAD_FAILED;
+        // Cancel, Try again and Continue; the popup policy shows the box only to developers,
+        // and Cancel ends the process inside the popup layer.
+        const int answer = BXI_ShowMessageBox(BX_LOG_ERROR, BX_POPUP_BUTTONS_CANCEL_TRY_CONTINUE, text.text);
+        return answer == BX_POPUP_ANSWER_TRY_AGAIN ? SHADER_LOAD_RETRY : SHADER_LOAD_FAILED;
     }
     return uploaded ? SHADER_LOAD_BUILT : SHADER_LOAD_FAILED;
 }

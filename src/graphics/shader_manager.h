@@ -82,7 +82,3 @@ void BXI_ReleaseShaderPrograms();
 // Frees the queued uploads (program exit, tests).
 void BXI_ClearShaderQueue();
 
-// Answers of the translation error box, and the box itself (replaceable for tests).
-enum ShaderErrorAnswer : int { SHADER_ERROR_CANCEL = 0, SHADER_ERROR_TRY_AGAIN = 1, SHADER_ERROR_CONTINUE = 2 };
-using BXShaderErrorBox = int (*)(const char* text);
-BXShaderErrorBox BXI_SetShaderErrorBox(BXShaderErrorBox box);

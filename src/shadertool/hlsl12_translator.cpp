@@ -501,10 +501,13 @@ void HLSL12Translator::BuildRootSignature(const ShaderDescription& d) {
         "\"DENY_HULL_SHADER_ROOT_ACCESS)");
     const char* const separator = ",\" \\\n\t\"";
     const char* const visibility = "visibility = SHADER_VISIBILITY_";
-    if (d.vertexConstants.constants.Count() > 0)
+    // A vertex or pixel stage's constant buffer holds its own constants and then the general
+    // ones; ray stages declare theirs apart.
+    const int general = IsRayTracingKind(shaderKind) ? 0 : d.constants.constants.Count();
+    if (d.vertexConstants.constants.Count() + general > 0)
         rootSignature.AppendFormat("%sCBV(b0, %s, %sVERTEX)", separator, "flags = DATA_STATIC", visibility);
     // The pixel shader declares its constant buffer at b1 whether or not there are vertex constants.
-    if (d.pixelConstants.constants.Count() > 0)
+    if (d.pixelConstants.constants.Count() + general > 0)
         rootSignature.AppendFormat("%sCBV(b%i, %s, %sPIXEL)", separator, 1, "flags = DATA_STATIC", visibility);
     const int textures = d.pixelTextures.Count();
     if (textures > 0) {

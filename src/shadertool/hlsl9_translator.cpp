@@ -306,12 +306,12 @@ void HLSL9Translator::WriteInterfaceDeclarations(const ShaderDescription& d) {
     switch (shaderKind) {
         case SHADER_KIND_VERTEX:
             WriteVertexInputStruct(d);
-            WriteConstantDeclarations(d.vertexConstants);
+            WriteConstantDeclarations(StageConstants(d.vertexConstants, d));
             WriteVaryingStruct(d, "VertexOutput", false, true);
             break;
         case SHADER_KIND_PIXEL:
             WriteVaryingStruct(d, "PixelInput", true, false);
-            WriteConstantDeclarations(d.pixelConstants);
+            WriteConstantDeclarations(StageConstants(d.pixelConstants, d));
             WriteTextureDeclarations(d);
             if (d.pixelOutputs.Count() > 0) header.Append("\n");
             header.Append("struct PixelOutput\n{\n");

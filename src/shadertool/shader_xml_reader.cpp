@@ -87,6 +87,7 @@ int UintVectorSize(const char* name) {
 }  // namespace
 
 void SetBitmapLookup(BitmapLookup lookup) { g_bitmapLookup = lookup; }
+BitmapLookup GetBitmapLookup() { return g_bitmapLookup; }
 
 TypeDescriptor ParseValueType(const char* name, int32_t qualifiers, int32_t count, bool isBufferElement) {
     int32_t arraySize = count == 1 ? 0 : count;
@@ -471,7 +472,11 @@ bool ShaderXMLReader::ReadConstantNode(const char* arrayId, const DMNode* node, 
     }
     variable.size = (type.matrixSize > 0 ? 64 : 16) * (type.arraySize > 0 ? type.arraySize : 1);
 
-    if (ok && NameTaken(list.constants, name)) {
+    // General constants share "_Constants" with the stage's own, so their names must differ too.
+    const bool general = &list == &description.constants;
+    if (ok && (NameTaken(list.constants, name) ||
+               (general && (NameTaken(description.vertexConstants.constants, name) ||
+                            NameTaken(description.pixelConstants.constants, name))))) {
         log->Error("%s with name '%s' already exists.", "shader constant", name);
         ok = false;
     }
@@ -649,7 +654,9 @@ TypeDescriptor ShaderXMLReader::ParseBufferType(const char* text) {
         return index;
     }
     if (int vectorSize = UintVectorSize(name.c_str())) return TypeDescriptor(BASE_TYPE_UINT, vectorSize, 0, arraySize, true);
-    // IMAGE2D has no defined buffer form in any target: it stays invalid here.
+    // IMAGE2D is accepted as a float type without vector or matrix size whose qualifiers word
+    // carries the array marker; no target has a buffer form of its own for it yet.
+    if (name == "IMAGE2D") return TypeDescriptor(BASE_TYPE_FLOAT, 0, count == -1 ? -1 : 0, 0, false);
     return TypeDescriptor();
 }
 

@@ -35,6 +35,7 @@ constexpr uint32_t SHADER_XML_VERSION_2_4 = 0x20004;
 
 using BitmapLookup = BitmapRecord* (*)(const char* name);
 void SetBitmapLookup(BitmapLookup lookup);
+BitmapLookup GetBitmapLookup();  // null until one is installed
 
 // A value type name (BOOL, FLOAT..FLOAT4, FLOAT2X2..FLOAT4X4, INT..INT4); anything else gives
 // the invalid type. An element count of 1 is stored as array size 0.

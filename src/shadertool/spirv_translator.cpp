@@ -267,12 +267,12 @@ void SPIRVTranslator::WriteInterfaceDeclarations(const ShaderDescription& shader
     switch (shaderKind) {
         case SHADER_KIND_VERTEX:
             WriteVertexInputDeclarations(shader);
-            WriteConstantDeclarations(shader.vertexConstants);
+            WriteConstantDeclarations(StageConstants(shader.vertexConstants, shader));
             WriteVertexOutputDeclarations(shader);
             break;
         case SHADER_KIND_PIXEL:
             WritePixelInputDeclarations(shader);
-            WriteConstantDeclarations(shader.pixelConstants);
+            WriteConstantDeclarations(StageConstants(shader.pixelConstants, shader));
             WriteTextureDeclarations(shader);
             WritePixelOutputDeclarations(shader);
             break;

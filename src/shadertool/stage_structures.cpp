@@ -123,8 +123,9 @@ void ParseContext::DeclareStageStructures(const ShaderDescription& d) {
             break;
         default: break;
     }
-    // General constants reach only the ray stages: vertex and pixel code gets no storage for them.
-    if (newer && IsRayTracingKind(shaderKind))
+    // The general constants follow the stage's own in every stage (only descriptions newer
+    // than 2.2 have them, so "_Constants" exists).
+    if (newer)
         for (int i = 0; i < d.constants.constants.Count(); ++i)
             StageStruct("_Constants").emplace_back(d.constants.constants[i].name.text, d.constants.constants[i].type);
 }

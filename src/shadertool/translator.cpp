@@ -236,6 +236,12 @@ void Translator::WriteHeader() {}
 void Translator::PrepareShaderInterface(const ShaderDescription&) {}
 void Translator::WriteInterfaceDeclarations(const ShaderDescription&) {}
 
+ConstantList StageConstants(const ConstantList& own, const ShaderDescription& description) {
+    ConstantList all = own;
+    for (int i = 0; i < description.constants.constants.Count(); ++i) all.constants.Push(description.constants.constants[i]);
+    return all;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blocks and statements
 

@@ -68,6 +68,10 @@ struct RenameRecord {
     const char* value = nullptr;  // a constant text, not owned
 };
 
+// The constants a vertex or pixel stage declares: its own, then the description's general
+// constants, in this order (the order of "_Constants" in the parse context).
+ConstantList StageConstants(const ConstantList& own, const ShaderDescription& description);
+
 class Translator {
 public:
     explicit Translator(MessageLog* log);

@@ -243,6 +243,11 @@ TEST_F(ShaderXMLReaderTest, PixelTexturesBuffersImagesAndPayloads) {
     };
     const Case cases[] = {
         {Array("pixel_textures", "<node id=\"t\" type=\"2D\" slot=\"-1\"/>\n"), "Error: pixel texture variable 't' has invalid slot.\n"},
+        // General constants share "constants" with each stage's own.
+        {Array("vertex_constants", "<node id=\"k\" type=\"FLOAT4\"/>\n") + Array("constants", "<node id=\"k\" type=\"INT4\"/>\n"),
+         "Error: shader constant with name 'k' already exists.\n"},
+        {Array("pixel_constants", "<node id=\"k\" type=\"FLOAT4\"/>\n") + Array("constants", "<node id=\"k\" type=\"FLOAT4\"/>\n"),
+         "Error: shader constant with name 'k' already exists.\n"},
         {Array("pixel_textures", "<node id=\"t\" type=\"2DX\"/>\n"), "Error: pixel texture variable 't' has invalid type.\n"},
         {Array("pixel_textures", "<node id=\"t\" type=\"2D\" address_u=\"REPEAT\" filter_min=\"BAD\"/>\n"),
          "Error: pixel texture variable 't' has invalid address mode.\n"},
@@ -259,7 +264,7 @@ TEST_F(ShaderXMLReaderTest, PixelTexturesBuffersImagesAndPayloads) {
         {Array("pixel_output", "<node id=\"color\"/>\n<node id=\"color\"/>\n<node value=\"x\"/>\n"),
          "Error: pixel output with name 'color' already exists.\nError: pixel output variable does not have 'id' attribute.\n"},
         {Array("buffers", "<node id=\"b\" type=\"FLOAT4\"/>\n"), "Error: buffer variable 'b' has invalid slot.\n"},
-        {Array("buffers", "<node id=\"b\" slot=\"0\" type=\"IMAGE2D\"/>\n"), "Error: buffer variable 'b' has invalid type.\n"},
+        {Array("buffers", "<node id=\"b\" slot=\"0\" type=\"IMAGE\"/>\n"), "Error: buffer variable 'b' has invalid type.\n"},
         {Array("buffers", "<node id=\"b\" slot=\"0\" type=\"UINT4[]\"/>\n<node id=\"c\" slot=\"0\" type=\"INDEX\"/>\n"),
          "Error: buffer 'c' has already used slot.\n"},
         {Array("images", "<node id=\"i\" type=\"3D\"/>\n"), "Error: image variable 'i' has invalid type.\n"},
@@ -282,7 +287,8 @@ TEST_F(ShaderXMLReaderTest, PixelTexturesBuffersImagesAndPayloads) {
                          Array("pixel_textures",
                                "<node id=\"t\" type=\"CUBE\" slot=\"2\" address_u=\"WRAP\" address_w=\"MIRROR\" "
                                "filter_mag=\"ANISOTROPIC\"/>\n") +
-                         Array("buffers", "<node id=\"idx\" slot=\"0\" type=\"INDEX[]\"/>\n<node id=\"u\" slot=\"1\" type=\"UINT2\"/>\n") +
+                         Array("buffers", "<node id=\"idx\" slot=\"0\" type=\"INDEX[]\"/>\n<node id=\"u\" slot=\"1\" type=\"UINT2\"/>\n"
+                                          "<node id=\"img\" slot=\"2\" type=\"IMAGE2D[]\"/>\n<node id=\"one\" slot=\"3\" type=\"IMAGE2D\"/>\n") +
                          Array("images", "<node id=\"out\" type=\"2D\"/>\n") + Sources())))
         << Log();
     const PixelTextureVariable& texture = d_.pixelTextures[0];
@@ -299,6 +305,16 @@ TEST_F(ShaderXMLReaderTest, PixelTexturesBuffersImagesAndPayloads) {
     EXPECT_EQ(index.isBufferElement, 1);
     EXPECT_EQ(index.arraySize, -1);
     EXPECT_EQ(d_.buffers[1].type.vectorSize, 2);
+    // IMAGE2D: a float without vector or matrix size, the array marker in the qualifiers word.
+    ASSERT_EQ(d_.buffers.Count(), 4);
+    for (int i : {2, 3}) {
+        const TypeDescriptor& image = d_.buffers[i].type;
+        EXPECT_EQ(image.baseType, BASE_TYPE_FLOAT) << i;
+        EXPECT_EQ(image.vectorSize, 0) << i;
+        EXPECT_EQ(image.matrixSize, 0) << i;
+        EXPECT_EQ(image.arraySize, 0) << i;
+        EXPECT_EQ(image.qualifiers, i == 2 ? -1 : 0) << i;
+    }
     EXPECT_EQ(d_.images[0].type.imageKind, 0);
     EXPECT_TRUE(d_.images[0].type.IsValid());
 }

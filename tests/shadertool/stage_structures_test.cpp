@@ -61,6 +61,11 @@ TEST_F(StageStructuresTest, StageVariablesAndMessages) {
     const ShaderDescription v22 = Description(0x20002);
     ShaderDescription noOutputs = Description(0x20004);
     noOutputs.pixelOutputs.Clear();
+    ShaderDescription general = Description(0x20004);
+    ConstantVariable time;
+    time.name.Set("time");
+    time.type = TypeDescriptor(BASE_TYPE_FLOAT, 4, QUALIFIER_CONST, 0, false);
+    general.constants.constants.Push(time);
     struct Case {
         const ShaderDescription* description;
         int kind;
@@ -80,6 +85,11 @@ TEST_F(StageStructuresTest, StageVariablesAndMessages) {
          "s.bxsl(1:24) error: expression must be a modifiable l-value.\n"},
         {&v24, 1, "void main() { input.face_direction = 1.0; }", "s.bxsl(1:36) error: expression must be a modifiable l-value.\n"},
         {&noOutputs, 1, "void main() { }", "s.bxsl(0:0) error: at least one pixel output variable must be declared.\n"},
+        // General constants are members of "constants" in the vertex and pixel stages too.
+        {&general, 0, "void main() { output.pos = input.position * constants.wvp * constants.time.x; output.uv.x = 1.0; }", ""},
+        {&general, 1, "void main() { output.color = constants.time; }", ""},
+        {&v24, 1, "void main() { output.color = constants.time; }",
+         "s.bxsl(1:39) error: '_Constants' has no member 'time'.\ns.bxsl(1:28) error: no operator '=' matches the operands.\n"},
         {&v24, 3, "struct Hit { float4 c; }; void main() { float l = input.ray_length; }",
          "s.bxsl(1:56) error: '_Input' has no member 'ray_length'.\ns.bxsl(1:49) error: no operator '=' matches the "
          "operands.\n"},

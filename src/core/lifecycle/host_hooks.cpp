@@ -74,11 +74,15 @@ void BXI_InstallHostHooks() {
     api.reinitialize_with_parameters = Reinitialize;
     BXI_SetApiHooks(&api);
 
-    const BXPopupPolicy popups = {PopupThread, ExplicitButtons, DesktopOwner};
-    BXI_SetPopupPolicy(&popups);
+    BXI_InstallPopupPolicy();
 
     const BXDevToolsHostLink devtools = {InputCount, Input, StartupVideo, AllowAllResolutions, ShowFps};
     BXI_InstallDeveloperTools(&devtools);
+}
+
+void BXI_InstallPopupPolicy() {
+    const BXPopupPolicy popups = {PopupThread, ExplicitButtons, DesktopOwner};
+    BXI_SetPopupPolicy(&popups);
 }
 
 void BXI_SetCoreInitialized(bool initialized) {

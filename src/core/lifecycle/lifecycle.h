@@ -69,6 +69,11 @@ void BXI_Reinitialize();
 // HTTP identity and shutdown, input names, re-initialisation, the popup policy). Called by
 // pre-initialisation; exposed for tests.
 void BXI_InstallHostHooks();
+// The host's popup policy alone (part of BXI_InstallHostHooks): a "Popup" thread after core
+// initialisation with NON_BLOCKING_POPUPS, explicit button sets once logging has started in
+// developer mode at or above the minimum log level, the desktop as owner with
+// NON_BLOCKING_POPUPS or a fullscreen display.
+void BXI_InstallPopupPolicy();
 
 // Core initialised and event queueing: one writer for the engine's flag and the file
 // system's copy of it.

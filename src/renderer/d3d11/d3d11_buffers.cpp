@@ -236,10 +236,13 @@ bool RendImpDirect3D11::CreateShader(ShaderRecord* shader, const ShaderTool::Sha
         {&shader->constants[SHADER_CONSTANTS_PIXEL], &program->pixel_constants,
          "D3D11 renderer failed to create a pixel constant buffer."},
     };
+    // Each stage's buffer holds its own block and then the general one.
+    const int32_t general = shader->constants[SHADER_CONSTANTS_GENERAL].values_size;
     for (const ConstantBlock& block : blocks) {
-        if (block.set->values_size < 1) continue;
+        const int32_t size = (block.set->values_size > 0 ? block.set->values_size : 0) + (general > 0 ? general : 0);
+        if (size < 1) continue;
         D3D11_BUFFER_DESC description = {};
-        description.ByteWidth = BXD3D_GetConstantBufferSize(uint32_t(block.set->values_size));
+        description.ByteWidth = BXD3D_GetConstantBufferSize(uint32_t(size));
         description.Usage = D3D11_USAGE_DYNAMIC;
         description.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
         description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
@@ -276,13 +279,18 @@ void RendImpDirect3D11::SetShader(ShaderRecord* shader) {
     context->IASetInputLayout(program->input_layout);
 }
 
-void RendImpDirect3D11::UploadConstants(const ShaderConstantSet* set, ID3D11Buffer* buffer) {
-    if (!context || !set || !buffer || !set->values || set->values_size <= 0) return;
+void RendImpDirect3D11::UploadConstants(const ShaderConstantSet* set, const ShaderConstantSet* general,
+                                        ID3D11Buffer* buffer) {
+    const size_t own = set && set->values && set->values_size > 0 ? size_t(set->values_size) : 0;
+    const size_t shared = general && general->values && general->values_size > 0 ? size_t(general->values_size) : 0;
+    if (!context || !buffer || own + shared == 0) return;
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     if (FAILED(context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
         BXI_Popup(BX_LOG_ERROR, "D3D11 Failed to lock constant buffer.");
         return;
     }
-    std::memcpy(mapped.pData, set->values, size_t(set->values_size));
+    uint8_t* out = static_cast<uint8_t*>(mapped.pData);
+    if (own) std::memcpy(out, set->values, own);
+    if (shared) std::memcpy(out + own, general->values, shared);
     context->Unmap(buffer, 0);
 }

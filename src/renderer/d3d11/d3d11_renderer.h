@@ -132,8 +132,9 @@ public:
     // Reports a failure with its result: the device-removal reason joins the detail, which
     // selects the long report; without detail the short one.
     void ReportError(uint32_t code, HRESULT result, const char* detail);
-    // Maps the buffer and copies the set's whole value block into it.
-    void UploadConstants(const ShaderConstantSet* set, ID3D11Buffer* buffer);
+    // Maps a stage's buffer and copies the stage set's value block into it, followed by the
+    // general set's (the stage's constant buffer declares the general constants after its own).
+    void UploadConstants(const ShaderConstantSet* set, const ShaderConstantSet* general, ID3D11Buffer* buffer);
 
     const BXArray<DisplayMode>& DisplayModes() const { return display_modes; }
 

@@ -255,15 +255,16 @@ void RendImpDirect3D11::PrepareDraw(HeapVertexBuffer* vertices, HeapIndexBuffer*
         D3D::Program* program = static_cast<D3D::Program*>(current_shader->renderer_handle);
         ShaderConstantSet& vertex_set = current_shader->constants[SHADER_CONSTANTS_VERTEX];
         ShaderConstantSet& pixel_set = current_shader->constants[SHADER_CONSTANTS_PIXEL];
-        if (vertex_set.count > 0 && program->vertex_constants) {
-            UploadConstants(&vertex_set, program->vertex_constants);
+        ShaderConstantSet& general_set = current_shader->constants[SHADER_CONSTANTS_GENERAL];
+        if (program->vertex_constants) {
+            UploadConstants(&vertex_set, &general_set, program->vertex_constants);
             context->VSSetConstantBuffers(0, 1, &program->vertex_constants);
         }
-        if (pixel_set.count > 0 && program->pixel_constants) {
-            UploadConstants(&pixel_set, program->pixel_constants);
+        if (program->pixel_constants) {
+            UploadConstants(&pixel_set, &general_set, program->pixel_constants);
             context->PSSetConstantBuffers(0, 1, &program->pixel_constants);
         }
-        for (ShaderConstantSet* set : {&vertex_set, &pixel_set})
+        for (ShaderConstantSet* set : {&vertex_set, &pixel_set, &general_set})
             for (int i = 0; i < set->count; ++i) set->entries[i].in_step = 1;
         current_shader->flags |= SHADER_FLAG_CONSTANTS_IN_STEP;
     }

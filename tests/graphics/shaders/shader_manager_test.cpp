@@ -19,6 +19,7 @@ const char kSources[] = "<node type=\"vertex\" target=\"ALL\" file=\"glow.vs\" /
 
 class ShaderFiles : public ShaderTest {
 protected:
+    explicit ShaderFiles(bool developer_mode = false) : ShaderTest(developer_mode) {}
     void PutGlow(const std::string& extra = "") {
         Put(SCHEME_RES, "shaders/sprites/glow.xml", ShaderXML(extra, kSources));
         Put(SCHEME_RES, "shaders/GLSL21/sprites/glow.vertex", "vertex code");
@@ -88,11 +89,16 @@ TEST_F(ShaderFiles, CompiledCodeComesFromTheBinFolderWithTheLevelSuffix) {
     EXPECT_TRUE(BX_Graphics_IsShaderValid(shader));
 }
 
-TEST_F(ShaderFiles, AMissingStageFileNeedsTranslationAndTryAgainReadsTheFilesAgain) {
+class ShaderFilesForDeveloper : public ShaderFiles {
+protected:
+    ShaderFilesForDeveloper() : ShaderFiles(true) {}
+};
+
+TEST_F(ShaderFilesForDeveloper, AMissingStageFileNeedsTranslationAndTryAgainReadsTheFilesAgain) {
     PutGlow();
     Delete("shaders/GLSL21/sprites/glow.pixel");
     // The first box: the missing file appears, and the user tries again.
-    box_answers_ = {SHADER_ERROR_TRY_AGAIN};
+    box_answers_ = {BX_POPUP_TRY_AGAIN};
     before_answer_ = [this] {
         before_answer_ = nullptr;
         Put(SCHEME_RES, "shaders/GLSL21/sprites/glow.pixel", "pixel code");
@@ -197,6 +203,40 @@ TEST_F(ShaderFiles, TagsUserValuesAndTextureInputs) {
     EXPECT_EQ(shader->texture_inputs[0].address[0], BX_TEXTURE_ADDRESS_WRAP);
     EXPECT_EQ(shader->texture_inputs[0].address[1], 0);
     EXPECT_EQ(shader->texture_inputs[0].filter[1], BX_TEXTURE_FILTER_POINT);
+}
+
+// A 1x1 uncompressed 32-bit TGA, top-left origin.
+std::string TinyTGA() {
+    const unsigned char bytes[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0x28, 0x10, 0x20, 0x30, 0xFF};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
+
+// A pixel texture's "source" names its default bitmap, found through the lookup that the
+// renderer set-up installs; with nothing installed the same file is refused.
+TEST_F(ShaderFiles, ATextureSourceNamesTheDefaultBitmap) {
+    Put(SCHEME_RES, "noise.tga", TinyTGA());
+    const std::string xml =
+        ShaderXML("<array id=\"pixel_textures\"><node id=\"noise\" type=\"2D\" source=\"noise.tga\" /></array>\n",
+                  kSources);
+    for (const char* name : {"shaders/plain.xml", "shaders/textured.xml"}) {
+        Put(SCHEME_RES, name, xml);
+        const std::string stem = std::string("shaders/GLSL21/") + (name + 8);
+        Put(SCHEME_RES, stem.substr(0, stem.size() - 4) + ".vertex", "v");
+        Put(SCHEME_RES, stem.substr(0, stem.size() - 4) + ".pixel", "p");
+    }
+    ShaderRecord* plain = BX_Graphics_GetShader("shaders/plain.xml");
+    EXPECT_FALSE(BX_Graphics_IsShaderValid(plain));
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "pixel texture variable 'noise' has invalid source."), 1);
+
+    BXI_InstallBatchRendererHooks();
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/textured.xml");
+    ASSERT_TRUE(BX_Graphics_IsShaderValid(shader));
+    ASSERT_EQ(shader->texture_input_count, 1);
+    BitmapRecord* bitmap = shader->texture_inputs[0].default_bitmap;
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_STREQ(bitmap->name, "noise.tga");
+    EXPECT_EQ(bitmap->width, 1);
+    EXPECT_TRUE(bitmap->hardware.loaded);
 }
 
 TEST_F(Shaders, BuiltInShadersFromABadTextReportAndKeepNoProgram) {

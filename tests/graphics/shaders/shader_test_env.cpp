@@ -2,11 +2,17 @@
 
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
+#include "core/engine_state.h"
+#include "core/lifecycle/lifecycle.h"
+#include "core/log/log.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "graphics/batch_renderer.h"
+#include "graphics/bitmap_manager.h"
+#include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/shader_record.h"
+#include "shadertool/shader_xml_reader.h"
 #include "shadertool/translation_context.h"
 
 namespace shader_test {
@@ -15,11 +21,12 @@ namespace {
 
 ShaderTest* g_test = nullptr;
 
-int ScriptedBox(const char* text) {
+BXPopupButton RecordingBox(BXPopupButtons buttons, const char* caption, const char* text) {
+    g_test->boxes_.push_back({buttons, caption, text});
     g_test->box_texts_.push_back(text);
     if (g_test->before_answer_) g_test->before_answer_();
-    if (g_test->box_answers_.empty()) return SHADER_ERROR_CONTINUE;
-    const int answer = g_test->box_answers_.front();
+    if (g_test->box_answers_.empty()) return BX_POPUP_CONTINUE;
+    const BXPopupButton answer = g_test->box_answers_.front();
     g_test->box_answers_.erase(g_test->box_answers_.begin());
     return answer;
 }
@@ -49,7 +56,13 @@ void ShaderTest::SetUp() {
     BXI_InitializeMainThread();
     BX_FileSystem_AddSearchPath("res://", false);
     g_test = this;
-    BXI_SetShaderErrorBox(ScriptedBox);
+    // What the running host has when a shader fails: its popup policy, logging started, the
+    // developer mode of the fixture and the default minimum level.
+    BXI_InstallPopupPolicy();
+    BXI_GetConsole().started = true;
+    BXI_GetEngineState().developer_mode = developer_mode_;
+    BXI_GetEngineState().min_log_level = BX_LOG_ERROR;
+    BXI_SetPopupSink(RecordingBox);
     BXI_GetRendererState().renderer = &renderer_;  // bound, as the renderer set-up binds it
 }
 
@@ -66,7 +79,16 @@ void ShaderTest::TearDown() {
     BXI_GetBatchRendererState().pending_shader = nullptr;
     BXI_GetBatchRendererState().bound_shader = nullptr;
     BXI_GetRendererState() = RendererState{};
-    BXI_SetShaderErrorBox(nullptr);
+    // Hooks a test installed as the renderer set-up does.
+    BXI_SetBatchHooks(nullptr);
+    BXI_SetRendererResourceHooks(nullptr);
+    BXI_SetBitmapHostHooks(nullptr);
+    ShaderTool::SetBitmapLookup(nullptr);
+    BXI_ResetBitmapTable();
+    BXI_SetPopupSink(nullptr);
+    BXI_SetPopupPolicy(nullptr);
+    BXI_GetConsole().started = false;
+    BXI_GetEngineState().developer_mode = false;
     g_test = nullptr;
     BXI_FreeAllDatabases();
     BX_Threading_ReleaseMutex(BX_Threading_GetMutex("ShaderTranslator"));  // as renderer shutdown does

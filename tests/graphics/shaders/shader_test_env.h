@@ -1,5 +1,7 @@
 // Shaders against the recording renderer, with a temporary res:// for Shader XML files and
-// stage files, and a scripted translation error box.
+// stage files. Translation errors reach the engine's message box through the host's popup
+// policy (logging started, developer mode as the fixture says, minimum level ERROR); the
+// system box itself is replaced by a recording one that gives scripted answers.
 #pragma once
 
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "filesystem/fs_test_env.h"
 #include "graphics/shader_manager.h"
+#include "platform/popup.h"
 #include "support/recording_renderer.h"
 
 namespace shader_test {
@@ -31,17 +34,24 @@ std::string ShaderXML(const std::string& extra_arrays, const std::string& source
 
 class ShaderTest : public fs_test::FileSystemTest {
 protected:
-    explicit ShaderTest(bool developer_mode = false) : FileSystemTest(developer_mode) {}
+    explicit ShaderTest(bool developer_mode = false) : FileSystemTest(developer_mode), developer_mode_(developer_mode) {}
     void SetUp() override;
     void TearDown() override;
 
 public:
-    // The answers the error box gives in turn (CONTINUE once they run out), and what it saw.
-    std::vector<int> box_answers_;
+    // The buttons the boxes give in turn (Continue once they run out), and what they showed.
+    struct Box {
+        int buttons;
+        std::string caption;
+        std::string text;
+    };
+    std::vector<BXPopupButton> box_answers_;
+    std::vector<Box> boxes_;
     std::vector<std::string> box_texts_;
     std::function<void()> before_answer_;
 
 protected:
+    bool developer_mode_;
     CodeRecordingRenderer renderer_;
 };
 

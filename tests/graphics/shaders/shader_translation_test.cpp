@@ -7,11 +7,16 @@
 #include <ctime>
 #include <string>
 
+#include "core/engine_state.h"
 #include "filesystem/data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/shader_record.h"
 #include "shader_test_env.h"
+
+#ifdef _WIN32
+#include "platform/windows/devtools/dialog_driver.h"
+#endif
 
 namespace shader_test {
 namespace {
@@ -62,15 +67,47 @@ TEST_F(ShaderTranslation, SourcesAreTranslatedOnceForTheRenderersTarget) {
     EXPECT_NE(renderer_.created.back().pixel.find("_out_color"), std::string::npos) << renderer_.created.back().pixel;
 }
 
-TEST_F(ShaderTranslation, TranslationErrorsShowTheToolsOutputAndTryAgainReadsTheSourceAgain) {
+// Outside developer mode, or below the minimum log level, a failed translation is only logged:
+// no box, and the shader stays without a program.
+TEST_F(ShaderTranslation, TranslationErrorsWithoutTheBoxAreLogged) {
+    const struct {
+        bool developer;
+        int min_level;
+    } cases[] = {{false, BX_LOG_ERROR}, {true, BX_LOG_SYSTEM}};
+    int n = 0;
+    for (const auto& c : cases) {
+        BXI_GetEngineState().developer_mode = c.developer;
+        BXI_GetEngineState().min_log_level = c.min_level;
+        const std::string name = "shaders/broken" + std::to_string(n++) + ".xml";
+        Put(SCHEME_RES, name, ShaderXML(kOutputs, kSources));
+        Put(SCHEME_RES, "shaders/tint.vertex", kVertex);
+        Put(SCHEME_RES, "shaders/tint.pixel", "void main() { output.color = undefined; }\n");
+        ShaderRecord* shader = BX_Graphics_GetShader(name.c_str());
+        EXPECT_FALSE(BX_Graphics_IsShaderValid(shader)) << c.developer;
+        EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "Failed to translate shader '" + name + "':\n"), 1)
+            << c.developer;
+    }
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(renderer_.created.empty());
+}
+
+class ShaderTranslationForDeveloper : public ShaderTranslation {
+protected:
+    ShaderTranslationForDeveloper() : ShaderTranslation(true) {}
+};
+
+TEST_F(ShaderTranslationForDeveloper, TranslationErrorsShowTheToolsOutputAndTryAgainReadsTheSourceAgain) {
     PutTint("void main() { output.color = undefined; }\n");
-    box_answers_ = {SHADER_ERROR_TRY_AGAIN};
+    box_answers_ = {BX_POPUP_TRY_AGAIN};
     before_answer_ = [this] {
         before_answer_ = nullptr;
         Put(SCHEME_RES, "shaders/tint.pixel", kPixel);
     };
     ShaderRecord* shader = BX_Graphics_GetShader("shaders/tint.xml");
     ASSERT_EQ(box_texts_.size(), 1u);
+    // The error box with Cancel, Try again and Continue.
+    EXPECT_EQ(boxes_[0].buttons, BX_POPUP_BUTTONS_CANCEL_TRY_CONTINUE);
+    EXPECT_EQ(boxes_[0].caption, "BRAXO - Error");
     EXPECT_EQ(box_texts_[0].rfind("Failed to translate shader 'shaders/tint.xml':\nTranslating Shader XML "
                                   "'shaders/tint.xml'...\n",
                                   0),
@@ -93,6 +130,28 @@ TEST_F(ShaderTranslation, TranslationErrorsShowTheToolsOutputAndTryAgainReadsThe
               std::string::npos)
         << box_texts_[1];
 }
+
+#ifdef _WIN32
+// The system's own box (no recording sink): it offers Cancel, Try again and Continue and no OK,
+// and Try again pressed as a user would reads the corrected source.
+TEST_F(ShaderTranslationForDeveloper, TheSystemBoxOffersTryAgain) {
+    BXI_SetPopupSink(nullptr);
+    PutTint("void main() { output.color = undefined; }\n");
+    bool buttons = false;
+    DialogDriver driver("BRAXO - Error", [&](HWND box) {
+        buttons = GetDlgItem(box, IDCANCEL) && GetDlgItem(box, IDTRYAGAIN) && GetDlgItem(box, IDCONTINUE) &&
+                  !GetDlgItem(box, IDOK);
+        Put(SCHEME_RES, "shaders/tint.pixel", kPixel);
+        DialogDriver::Press(box, IDTRYAGAIN);
+    });
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/tint.xml");
+    driver.Join();
+    EXPECT_TRUE(driver.found());
+    EXPECT_TRUE(buttons);
+    EXPECT_TRUE(BX_Graphics_IsShaderValid(shader));
+    EXPECT_EQ(renderer_.created.size(), 1u);
+}
+#endif
 
 TEST_F(ShaderTranslation, TargetsTheFileDoesNotNameLeaveNoCode) {
     std::string xml = ShaderXML(kOutputs, kSources);

@@ -15,6 +15,7 @@
 #include "graphics/image/image_loader.h"
 #include "renderer/d3d11/d3d11_renderer.h"
 #include "renderer/d3d11/d3d11_window_link.h"
+#include "shadertool/hlsl_compiler.h"
 #include "support/report_recorder.h"
 
 namespace {
@@ -170,6 +171,15 @@ protected:
         }
     }
 
+    // A vertex buffer (with a CPU copy) holding one quad as FillQuad makes it; null on failure.
+    HeapVertexBuffer* QuadVertices(float left, float top, float right, float bottom, const uint8_t bgra[4]) {
+        HeapVertexBuffer* vertices = renderer->CreateVertexBuffer(7, 4, BXD3D_USAGE_CPU_COPY);
+        Vertex* v = vertices ? static_cast<Vertex*>(renderer->LockVertexBuffer(vertices)) : nullptr;
+        if (v) FillQuad(v, left, top, right, bottom, bgra);
+        if (vertices) renderer->UnlockVertexBuffer(vertices);
+        return vertices;
+    }
+
     HeapIndexBuffer* QuadIndices() {
         HeapIndexBuffer* indices = renderer->CreateIndexBuffer(6, 4);
         if (!indices) return nullptr;
@@ -253,12 +263,10 @@ TEST_F(D3D11RendererTest, DrawsATexturedQuadWithTheBuiltInShader) {
     renderer->ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     renderer->SetTexture(0, texture.record.hardware.texture);
 
-    HeapVertexBuffer* vertices = renderer->CreateVertexBuffer(7, 4, BXD3D_USAGE_CPU_COPY);
+    HeapVertexBuffer* vertices = QuadVertices(-1, 1, 0, -1, kWhite);
     HeapIndexBuffer* indices = QuadIndices();
     ASSERT_NE(vertices, nullptr);
     ASSERT_NE(indices, nullptr);
-    FillQuad(static_cast<Vertex*>(renderer->LockVertexBuffer(vertices)), -1, 1, 0, -1, kWhite);
-    renderer->UnlockVertexBuffer(vertices);
     renderer->DrawIndexedTriangles(vertices, 4, indices, 2, 0);
     EXPECT_NE(shader.record.flags & SHADER_FLAG_CONSTANTS_IN_STEP, 0);
 
@@ -285,6 +293,73 @@ TEST_F(D3D11RendererTest, DrawsATexturedQuadWithTheBuiltInShader) {
     renderer->FreeIndexBuffer(indices);
     const RenderTargetSet back_buffer = {};
     renderer->SetRenderTargets(&back_buffer);
+}
+
+// A shader's general constants follow each stage's own in that stage's constant buffer, as the
+// HLSL11 translator declares them: the pixel stage below reads its own tint and the general
+// time, and both must arrive.
+TEST_F(D3D11RendererTest, GeneralConstantsFollowEachStagesOwn) {
+    static const char kPixel[] =
+        "cbuffer Constants\n{\n\tfloat4 _const_tint;\n\tfloat4 _const_time;\n};\n"
+        "struct PixelInput\n{\n\tfloat4 position : SV_POSITION;\n\tfloat4 color : COLOR0;\n\tfloat2 uv : TEXCOORD0;\n};\n"
+        "float4 main(PixelInput input) : SV_TARGET0\n{\n\treturn _const_tint * _const_time;\n}\n";
+    ShaderTool::MessageLog log;
+    ShaderTool::HLSLCompiler compiler(&log);
+    ASSERT_TRUE(compiler.Initialize(ShaderTool::HLSL11_DEFAULT)) << log.text.text;
+    BXByteBuffer pixel;
+    ASSERT_TRUE(compiler.Compile(ShaderTool::HLSL11, ShaderTool::HLSL11_DEFAULT, ShaderTool::SHADER_KIND_PIXEL,
+                                 BXString(kPixel), pixel))
+        << (log.text.text ? log.text.text : "");
+
+    DefaultShader shader(renderer);  // its record: the default vertex code and an identity transform
+    ASSERT_TRUE(shader.created);
+    renderer->FreeShader(&shader.record);
+    float tint[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    float time[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    ShaderConstant tint_entry = {}, time_entry = {};
+    tint_entry.value = tint;
+    time_entry.value = time;
+    ShaderConstantSet& pixel_set = shader.record.constants[SHADER_CONSTANTS_PIXEL];
+    pixel_set = ShaderConstantSet{reinterpret_cast<uint8_t*>(tint), &tint_entry, 16, 1};
+    ShaderConstantSet& general_set = shader.record.constants[SHADER_CONSTANTS_GENERAL];
+    general_set = ShaderConstantSet{reinterpret_cast<uint8_t*>(time), &time_entry, 16, 1};
+    BXByteBuffer code[SHADER_STAGE_COUNT];
+    ASSERT_TRUE(renderer->GetBuiltInShaderCode(BXI_BuiltInDefaultShaderSources, BXI_BuiltInDefaultShaderBinaries, code));
+    code[SHADER_STAGE_PIXEL].length = 0;
+    code[SHADER_STAGE_PIXEL].WriteBytes(pixel.data, pixel.length);
+    ASSERT_TRUE(renderer->CreateShader(&shader.record, nullptr, code));
+    // Each stage's buffer has room for its block and the general one.
+    D3D11_BUFFER_DESC description = {};
+    shader.Program()->vertex_constants->GetDesc(&description);
+    EXPECT_EQ(description.ByteWidth, 96u);
+    shader.Program()->pixel_constants->GetDesc(&description);
+    EXPECT_EQ(description.ByteWidth, 48u);
+
+    TestBitmap target(renderer, kTargetSize, kTargetSize, BX_TEXTURE_FORMAT_RGBA8);
+    ASSERT_TRUE(renderer->CreateBitmap(&target.record));
+    BeginTarget(target, shader);
+    renderer->ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    HeapVertexBuffer* vertices = QuadVertices(-1, 1, 1, -1, kWhite);
+    HeapIndexBuffer* indices = QuadIndices();
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    renderer->DrawIndexedTriangles(vertices, 4, indices, 2, 0);
+    ASSERT_TRUE(renderer->CopyRenderTargetToPixels(&target.record));
+    EXPECT_EQ(target.At(32, 32), kRed);
+
+    // A changed general value reaches the next draw.
+    time[0] = 0.0f;
+    time[2] = 1.0f;
+    renderer->DrawIndexedTriangles(vertices, 4, indices, 2, 0);
+    ASSERT_TRUE(renderer->CopyRenderTargetToPixels(&target.record));
+    EXPECT_EQ(target.At(32, 32), kBlue);
+
+    renderer->FreeVertexBuffer(vertices);
+    renderer->FreeIndexBuffer(indices);
+    const RenderTargetSet back_buffer = {};
+    renderer->SetRenderTargets(&back_buffer);
+    pixel_set = ShaderConstantSet{};
+    general_set = ShaderConstantSet{};
 }
 
 // Vertex colours reach a device without B, G, R, A vertex input through a swapped upload; the

@@ -1,10 +1,10 @@
 // Every corpus shader that translates for an OpenGL-family target is compiled and linked by the
 // platform's OpenGL driver, as the OpenGL renderer hands it over: "#version N", an empty line,
-// then the text; the textures and pixel constants that the pixel source reads are then found by
-// the renderer's names. This is the one check of the GLSL 2.1 texts that need GL_EXT_gpu_shader4
-// (the gradient and level-of-detail sampling functions), which the offline reference compiler
-// does not know. Windows only: a compatibility context on a hidden window through opengl32 (run
-// under Wine on the test display here, where the driver is Mesa's).
+// then the text; the textures and the pixel and general constants that the pixel source reads
+// are then found by the renderer's names. This is the one check of the GLSL 2.1 texts that need
+// GL_EXT_gpu_shader4 (the gradient and level-of-detail sampling functions), which the offline
+// reference compiler does not know. Windows only: a compatibility context on a hidden window
+// through opengl32 (run under Wine on the test display here, where the driver is Mesa's).
 #include <windows.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -198,9 +198,9 @@ TEST_F(GLDriverCompileTest, TranslatedCorpusCompilesAndLinks) {
         const char* versionLine;
         int programs;  // the corpus files that translate for the target (the rest are refused on purpose)
     } targets[] = {
-        {GLSL21, "#version 120\n\n", 23},
-        {ESSL20, "#version 100\n\n", 18},
-        {GLSL31, "#version 140\n\n", 27},
+        {GLSL21, "#version 120\n\n", 24},
+        {ESSL20, "#version 100\n\n", 19},
+        {GLSL31, "#version 140\n\n", 28},
     };
     for (const auto& target : targets) {
         int translated = 0, looked_up = 0, bound_outputs = 0;
@@ -216,16 +216,17 @@ TEST_F(GLDriverCompileTest, TranslatedCorpusCompilesAndLinks) {
             if (!vertex.ok || !pixel.ok) continue;  // refused on purpose; checked by the native corpus tests
             // The renderer finds textures and constants by name. A linker drops what the code never
             // reads, and with it what only feeds a varying the pixel stage ignores: the textures and
-            // pixel constants that the pixel source reads are looked up.
+            // the pixel and general constants that the pixel source reads are looked up.
             const std::string source = PreprocessedText();  // of the pixel stage, translated last
             const ShaderDescription& d = Description();
             std::vector<std::string> uniforms;
             for (int i = 0; i < d.pixelTextures.Count(); ++i)
                 if (WholeWordCount(source, std::string("texture.") + d.pixelTextures[i].name.text) > 0)
                     uniforms.push_back(std::string("_tex_") + d.pixelTextures[i].name.text);
-            for (int i = 0; i < d.pixelConstants.constants.Count(); ++i)
-                if (WholeWordCount(source, std::string("constants.") + d.pixelConstants.constants[i].name.text) > 0)
-                    uniforms.push_back(std::string("_const_") + d.pixelConstants.constants[i].name.text);
+            for (const ConstantList* list : {&d.pixelConstants, &d.constants})
+                for (int i = 0; i < list->constants.Count(); ++i)
+                    if (WholeWordCount(source, std::string("constants.") + list->constants[i].name.text) > 0)
+                        uniforms.push_back(std::string("_const_") + list->constants[i].name.text);
             looked_up += int(uniforms.size());
             // GLSL 1.40 texts name their pixel outputs; the older ones write gl_FragColor.
             std::vector<std::string> outputs;

@@ -112,7 +112,8 @@ read -r gw gh gx gy <<<"$(box '#00FF00')"
 [ "${gw:-0}x${gh:-0}" = 32x32 ] || fail "green bitmap is ${gw:-0}x${gh:-0}, not 32x32"
 [ $((gx - mx)) = 10 ] && [ $((gy - my)) = 10 ] || fail "green bitmap at $((gx - mx)),$((gy - my)) in the window, not 10,10"
 # The same bitmap drawn through the sample's Shader XML shader, translated at run time for the
-# renderer (and compiled at run time for Direct3D 11): blue, 32x32 at (60, 10).
+# renderer (and compiled at run time for Direct3D 11): blue, 32x32 at (60, 10). Blue needs its
+# texture source found and the general constant "gain" that the game sets on the GPU.
 read -r bw bh bx by <<<"$(box '#0000FF')"
 [ "${bw:-0}x${bh:-0}" = 32x32 ] || fail "blue bitmap of the translated shader is ${bw:-0}x${bh:-0}, not 32x32"
 [ $((bx - mx)) = 60 ] && [ $((by - my)) = 10 ] || fail "blue bitmap at $((bx - mx)),$((by - my)) in the window, not 60,10"
