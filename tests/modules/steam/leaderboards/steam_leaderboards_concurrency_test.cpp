@@ -19,6 +19,7 @@ TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownSt
                    "upload_failures laps 2\n"));
     auto leaderboards = std::make_unique<SteamLeaderboardsImplementation>();
     ASSERT_TRUE(leaderboards->Initialize());
+    leaderboards->Update();  // the first frame lets the initialisation thread read the categories
     // Requests go out while the initialisation thread is still adding the clients: the ones
     // made before their category appeared are refused, the others answered (with an error
     // while Steam has not yet found the leaderboard).
