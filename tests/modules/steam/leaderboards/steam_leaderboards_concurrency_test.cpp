@@ -34,7 +34,7 @@ TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownSt
         Pump(2);
     }
     ASSERT_GT(accepted, 0);
-    ASSERT_TRUE(PumpUntil([&] { return EventCount() == static_cast<size_t>(accepted); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return EventCount() == static_cast<size_t>(accepted); }));
     Pump(50);
     {
         std::lock_guard<std::mutex> lock(mutex);
