@@ -60,7 +60,7 @@ TEST_F(LeaderboardsStartUp, ALooseCategoriesFileServesTheBuiltInLeaderboards) {
         }
         EXPECT_TRUE(boards->BX_Leaderboards_RequestScores(1, 5, LEADERBOARD_FILTER_GLOBAL, "laps"));
         // The simulated answer comes after up to 3 s; the deadline leaves room for a loaded machine.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (g_seen.empty() && std::chrono::steady_clock::now() < deadline) BXI_RunFrame();
         BXI_Shutdown();
 
