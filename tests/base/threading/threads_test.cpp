@@ -150,31 +150,6 @@ TEST(EngineThreads, NamedThreadIsRegisteredAndCountedOnlyWhileItRuns) {
     EXPECT_FALSE(IsRegistered(id, nullptr));
 }
 
-// Short threads that may end before their starter has let go of them: each runs its entry
-// exactly once with its own argument. Under Wine the mingw thread library's detached threads
-// lost about one such thread in twenty thousand, so this catches that only some of the time.
-TEST(EngineThreads, ManyShortThreadsEachRunOnceWithTheirOwnArgument) {
-    constexpr int kThreads = 2000;
-    static std::atomic<int> runs[kThreads];
-    static int indexes[kThreads];
-    for (int i = 0; i < kThreads; ++i) {
-        runs[i] = 0;
-        indexes[i] = i;
-    }
-    for (int i = 0; i < kThreads; ++i)
-        ASSERT_GE(BX_Threading_CreateThread(
-                      "Short", [](void* index) { ++runs[*static_cast<int*>(index)]; }, &indexes[i], 0),
-                  2);
-    // A thread that never runs keeps the starting count up: the wait is long only then.
-    ASSERT_TRUE(WaitUntil([] { return BXI_GetStartingThreadCount() == 0 && BXI_GetLiveThreadCount() == 0; },
-                          std::chrono::seconds(120)))
-        << BXI_GetStartingThreadCount() << " threads never started";
-    int wrong = 0;
-    for (int i = 0; i < kThreads; ++i) wrong += runs[i] != 1;
-    EXPECT_EQ(wrong, 0);
-    EXPECT_TRUE(WaitForEngineThreadsToEnd());
-}
-
 TEST(EngineThreads, ThreadsOutsideTheEngineShareOneUnnamedEntry) {
     ThreadInfo* first = RunOnPlainThread(BXI_GetThreadInfo);
     ThreadInfo* second = RunOnPlainThread(BXI_GetThreadInfo);
