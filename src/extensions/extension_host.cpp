@@ -2,9 +2,10 @@
 // frame step and shutdown. State lives for the whole run; everything runs on the main thread.
 //
 // The per-type implementation pointers live in the core (service_tables.h), where the service
-// sub-tables read them; this host is their only writer. Shutdown clears them together with
-// the resolved list, so that a sub-table called afterwards (a program thread that outlived
-// the shutdown wait) answers its default instead of reaching a deleted implementation.
+// sub-tables read them; this host is their only writer. Shutdown clears them before it shuts
+// down or deletes anything, so that a sub-table called meanwhile or afterwards (a program
+// thread that outlived the shutdown wait) answers its default instead of reaching an
+// implementation that is going or gone.
 #include "extensions/extension_host.h"
 
 #include <atomic>
@@ -214,11 +215,6 @@ void BXI_RunExtensionModuleFrame(float* time_step) {
 }
 
 void BXI_ShutdownExtensionModules() {
-    for (int i = 0; i < g_resolved.Count(); ++i) g_resolved[i]->Shutdown();
-    for (int i = 0; i < g_modules.Count(); ++i) g_modules[i]->Shutdown();
-    for (int i = 0; i < g_modules.Count(); ++i) delete g_modules[i];
-    g_modules.Clear();
-    g_resolved.Clear();
     BXServiceImplementations& services = BXI_GetServiceImplementations();
     services.cloud.store(nullptr);
     services.leaderboards.store(nullptr);
@@ -227,6 +223,11 @@ void BXI_ShutdownExtensionModules() {
     services.social.store(nullptr);
     services.ugc.store(nullptr);
     services.notification.store(nullptr);
+    for (int i = 0; i < g_resolved.Count(); ++i) g_resolved[i]->Shutdown();
+    for (int i = 0; i < g_modules.Count(); ++i) g_modules[i]->Shutdown();
+    for (int i = 0; i < g_modules.Count(); ++i) delete g_modules[i];
+    g_modules.Clear();
+    g_resolved.Clear();
 }
 
 int BXI_GetExtensionModuleCount() { return g_modules.Count(); }

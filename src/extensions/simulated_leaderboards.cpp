@@ -5,6 +5,8 @@
 // Rules:
 // - The categories are touched on the main thread only. A delivery thread reads only its task,
 //   whose scores were copied before it started, and never the implementation.
+// - Initialize runs before res:// is a search path, so a loose categories file is not found
+//   yet: until the categories are built, every submit and request looks for them again.
 // - Shutdown marks the deliveries stopped and waits for their threads: a thread still waiting
 //   drops its result (and frees its scores), one already posting finishes first.
 // - Result arrays hold exactly the scores delivered; ranges are worked out in 64 bits, so no
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/api/service_tables.h"
 #include "extensions/extension_host.h"
 #include "extensions/simulated_random.h"
 #include "extensions/simulated_services.h"
@@ -24,7 +27,6 @@
 
 namespace {
 
-constexpr const char* kCategoriesPath = "leaderboards/leaderboards.xml";
 constexpr const char* kOtherPlayerPrefix = "OTHER_PLAYER_";
 constexpr const char* kLocalUserPrefix = "LOCAL_USER_";
 constexpr const char* kThreadName = "SimulatedLeaderboards";
@@ -82,8 +84,14 @@ SimulatedLeaderboardsImplementation::~SimulatedLeaderboardsImplementation() { Sh
 
 bool SimulatedLeaderboardsImplementation::Initialize() {
     if (!bx_->BX_HasFeature("LEADERBOARDS")) return false;
-    DMArray* nodes = BXI_GetDatabase(kCategoriesPath)->FindArray("CATEGORIES");
+    categories_wanted_ = true;
+    return BuildCategories();
+}
+
+bool SimulatedLeaderboardsImplementation::BuildCategories() {
+    DMArray* nodes = BXI_GetLeaderboardCategories();
     if (!nodes) return false;
+    categories_wanted_ = false;
     const int64_t now = bx_->BX_GetTime();
     for (int i = 0; i < nodes->nodes.Count(); ++i) {
         const char* id = nodes->nodes[i]->id;
@@ -131,6 +139,7 @@ bool SimulatedLeaderboardsImplementation::Initialize() {
 }
 
 void SimulatedLeaderboardsImplementation::Shutdown() {
+    categories_wanted_ = false;
     StopDeliveries();
     categories_.DeleteAll();
 }
@@ -143,6 +152,7 @@ void SimulatedLeaderboardsImplementation::MakeOtherPlayerName(char* name, int si
 }
 
 SimulatedCategory* SimulatedLeaderboardsImplementation::FindCategory(const char* id) {
+    if (categories_wanted_) BuildCategories();
     if (!id) return nullptr;
     for (int i = 0; i < categories_.Count(); ++i)
         if (BXI_IsSameString(categories_[i]->id.text, id)) return categories_[i];

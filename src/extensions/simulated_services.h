@@ -68,12 +68,15 @@ public:
 private:
     // Fills "%s %d %s" from two drawn words and the index.
     void MakeOtherPlayerName(char* name, int size, int index);
+    // Builds the categories from the categories file; false while it cannot be found.
+    bool BuildCategories();
     bool StartDelivery(SimulatedDeliveryTask* task);
     void StopDeliveries();
     static void BX_CALL DeliverResult(void* user_data);
 
     BX_Interface* bx_;
     BXArray<SimulatedCategory*> categories_;
+    bool categories_wanted_ = false;  // LEADERBOARDS is set and the categories are not built yet
     BXArray<BXString> friend_ids_;
     BXArray<BXString> name_list_;
     BXString local_user_ids_[4];

@@ -2,9 +2,13 @@
 #include "base/threading/threads.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <system_error>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include "base/report.h"
 #include "base/threading/mutex.h"
@@ -21,7 +25,19 @@ int32_t g_live_threads = 0;
 int32_t g_starting_threads = 0;
 uint32_t g_next_thread_id = 2;
 
+#ifdef _WIN32
+// Under Windows the threads start through the C runtime, which closes their handles itself:
+// detached std::threads of the mingw thread library lose short-lived threads under load (one
+// in a few thousand never runs its start routine, or runs it without its argument).
+void __cdecl RunStartRecord(void* record) { BXI_ThreadStart(static_cast<ThreadStartRecord*>(record)); }
+
+void LaunchStdThread(ThreadStartRecord* record) {
+    if (_beginthread(RunStartRecord, 0, record) == static_cast<uintptr_t>(-1))
+        throw std::system_error(errno, std::generic_category(), "_beginthread");
+}
+#else
 void LaunchStdThread(ThreadStartRecord* record) { std::thread(BXI_ThreadStart, record).detach(); }
+#endif
 
 std::atomic<BXThreadLauncher> g_launcher{LaunchStdThread};
 

@@ -44,7 +44,7 @@ struct ThreadListing {
 // Starts the OS thread that runs BXI_ThreadStart(record). Throws std::system_error when the
 // system refuses; the record then still belongs to the caller.
 using BXThreadLauncher = void (*)(ThreadStartRecord* record);
-// Replaces how OS threads are started (null restores std::thread); returns the previous one.
+// Replaces how OS threads are started (null restores the default); returns the previous one.
 BXThreadLauncher BXI_SetThreadLauncher(BXThreadLauncher launcher);
 
 // Pre-initialisation, second step.

@@ -5,10 +5,17 @@
 #include "core/api/service_tables.h"
 #include "base/report.h"
 #include "filesystem/data/data_manager.h"
+#include "filesystem/file_api.h"
+
+DMArray* BXI_GetLeaderboardCategories() {
+    const char* path = BX_LEADERBOARD_CATEGORIES_PATH;
+    if (!BXI_IsDatabaseListed(path) && !BX_FileSystem_FileExists(path)) return nullptr;
+    return BXI_GetDatabase(path)->FindArray("CATEGORIES");
+}
 
 namespace {
 
-DMArray* Categories() { return BXI_GetDatabase(BX_LEADERBOARD_CATEGORIES_PATH)->FindArray("CATEGORIES"); }
+DMArray* Categories() { return BXI_GetLeaderboardCategories(); }
 
 LeaderboardsImplementation* Leaderboards() {
     return BXI_GetServiceImplementations().leaderboards.load(std::memory_order_acquire);

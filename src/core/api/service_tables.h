@@ -10,7 +10,9 @@
 //   BX_Leaderboards_Login, which raises a WARNING popup.
 // - The leaderboard category functions work without a service: they read the array
 //   CATEGORIES of the database "leaderboards/leaderboards.xml", loaded on first use and kept.
-//   The texts they answer belong to the database.
+//   The texts they answer belong to the database. The database is loaded only once the file
+//   can be found: the extension modules start before res:// is a search path, and a load
+//   tried then would keep an empty database for the rest of the run.
 // - The functions take no lock; any thread may call them.
 #pragma once
 
@@ -28,6 +30,11 @@ void BXI_FillLeaderboardsInterface(BX_Interface* table);
 const char* BXI_LeaderboardFilterText(int filter);
 
 constexpr const char* BX_LEADERBOARD_CATEGORIES_PATH = "leaderboards/leaderboards.xml";
+
+class DMArray;
+// The array CATEGORIES of the categories database, or null while the file cannot be found (it
+// is looked for again at the next call) or when it has no such array.
+DMArray* BXI_GetLeaderboardCategories();
 
 // The resolved implementation of each service type, null for a type no module offers. Written
 // on the main thread by start-up and shutdown only; read by the sub-tables from any thread.

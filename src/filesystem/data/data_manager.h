@@ -210,6 +210,8 @@ constexpr const char* BX_DATAMAN_LOCK = "DATAMAN";
 
 // The listed database of that path, or a new one, listed and then loaded. Never null.
 DMDatabase* BXI_GetDatabase(const char* path);
+// Whether a database of that path is listed (loaded, or being loaded); loads nothing.
+bool BXI_IsDatabaseListed(const char* path);
 // Removes the database of that path from the list and destroys it.
 void BXI_UnloadDatabase(const char* path);
 // The same for a given database.

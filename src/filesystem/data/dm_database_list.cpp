@@ -44,6 +44,16 @@ DMDatabase* BXI_GetDatabase(const char* path) {
     return database;
 }
 
+bool BXI_IsDatabaseListed(const char* path) {
+    if (!path) path = "";
+    BXMutex* lock = BX_Threading_GetMutex(BX_DATAMAN_LOCK);
+    const uint32_t hash = BXI_HashString(path);
+    BX_Threading_LockMutex(lock);
+    const bool listed = FindListed(BXI_GetDatabaseList(), path, hash) != nullptr;
+    BX_Threading_UnlockMutex(lock);
+    return listed;
+}
+
 void BXI_UnloadDatabase(const char* path) {
     if (!path) return;
     BXMutex* lock = BX_Threading_GetMutex(BX_DATAMAN_LOCK);

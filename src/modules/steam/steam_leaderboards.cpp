@@ -24,6 +24,8 @@ constexpr const char* kIOFailureReason = "IO failure detected.";
 // Waits of the submit thread and the persona-name wait look at the stop mark this often.
 constexpr int kStopCheckMilliseconds = 100;
 constexpr int kPersonaPollMilliseconds = 10;
+// The initialisation thread looks this often whether the first frame has run.
+constexpr int kFrameWaitMilliseconds = 5;
 // Shutdown gives the module's threads this long to end.
 constexpr auto kThreadStopWait = std::chrono::seconds(10);
 
@@ -395,6 +397,10 @@ void BX_CALL SteamLeaderboardsImplementation::SubmitScoreThread(void* user_data)
 
 void SteamLeaderboardsImplementation::RunInitialization() {
     if (!g_bx->BX_HasFeature("LEADERBOARDS")) return;
+    while (!frame_seen_.load()) {
+        if (IsStopping()) return;
+        g_bx->threading->BX_Threading_Sleep(kFrameWaitMilliseconds);
+    }
     DMArray* categories = BXI_GetDatabase(kCategoriesPath)->FindArray("CATEGORIES");
     if (!categories) {
         g_bx->BX_Popup(2, "Unable to locate leaderboards.xml! Leaderboards will not work.");

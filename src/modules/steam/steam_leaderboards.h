@@ -16,6 +16,9 @@
 //   the Steam interfaces or this object; the host's shutdown signal stops them as well.
 // - The client lists only grow (on the initialisation thread) and are read under their own
 //   lock; a client lives as long as this object.
+// - The host initialises the modules before res:// is a search path, so the initialisation
+//   thread reads the categories file only after the first frame's Update: by then the host's
+//   start-up is complete and a loose file is found.
 #pragma once
 
 #include <atomic>
@@ -100,7 +103,7 @@ public:
     const char* GetName() override { return "Steam"; }
     bool Initialize() override;
     void Shutdown() override;
-    void Update() override {}
+    void Update() override { frame_seen_.store(true); }
     bool IsAvailable() override { return true; }
 
     void SubmitScore(int local_player, LeaderboardScore score, const char* category) override;
@@ -163,6 +166,7 @@ private:
     BXArray<ScoreSubmit*> pending_submits_;
 
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> frame_seen_{false};
     std::mutex threads_mutex_;
     std::condition_variable threads_ended_;
     int live_threads_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,46 @@ TEST_F(ExtensionHost, ResolutionTakesTheFirstOfferInModuleOrderUnderTheFeatureCo
     BXI_RunExtensionModuleFrame(&after);
     EXPECT_EQ(BXI_CallExtensionFunction("RemoveAllLocalNotifications", nullptr), nullptr);
     EXPECT_TRUE(g_calls.empty());
+}
+
+// A program thread that outlived the shutdown wait reads the service pointers at any moment:
+// they must be null before any implementation shuts down and before any module is deleted.
+TEST_F(ExtensionHost, ShutdownClearsTheServicePointersBeforeShuttingDownOrDeletingAnything) {
+    auto pointers = [] {
+        const BXServiceImplementations& s = BXI_GetServiceImplementations();
+        const void* all[] = {s.cloud.load(),  s.leaderboards.load(), s.achievement.load(), s.statistic.load(),
+                             s.social.load(), s.ugc.load(),          s.notification.load()};
+        int set = 0;
+        for (const void* p : all) set += p != nullptr;
+        return " with " + std::to_string(set) + " set";
+    };
+    struct WatchedCloud : Cloud {
+        std::function<std::string()> watch;
+        using Cloud::Cloud;
+        void Shutdown() override { Call("cloud.Shutdown" + watch()); }
+    };
+    struct WatchedModule : RecordingModule {
+        std::function<std::string()> watch;
+        using RecordingModule::RecordingModule;
+        void Shutdown() override { Call("Social.Shutdown" + watch()); }
+        ~WatchedModule() override { Call("Social.delete" + watch()); }
+    };
+    WatchedCloud cloud("cloud");
+    cloud.watch = pointers;
+    Social social("social");
+    auto* module = new WatchedModule("Social");
+    module->watch = pointers;
+    module->offered[1] = &cloud;
+    module->offered[5] = &social;
+    BXI_RegisterExtensionModule(module);
+    BXI_ResolveImplementations();
+    ASSERT_EQ(pointers(), " with 2 set");
+
+    g_calls.clear();
+    BXI_ShutdownExtensionModules();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"cloud.Shutdown with 0 set", "social.Shutdown",
+                                                 "Social.Shutdown with 0 set", "Social.delete with 0 set",
+                                                 "Social.delete"}));
 }
 
 TEST_F(ExtensionHost, CommandsGoToTheNotificationsFirstThenToTheFirstModuleThatAnswers) {

@@ -19,7 +19,10 @@ TEST_F(SimulatedLeaderboardsThreads, TwentyConcurrentAnswersAllArrive) {
     ASSERT_TRUE(leaderboards->Initialize());
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(leaderboards->RequestScores(1 + i, 5, i % 2, i % 2 ? "laps" : "coins"));
-    WaitForEvents(20);
+    // A delivery thread posts before it counts itself done: once none is pending every answer
+    // is queued, so one missing then was lost, however slowly the threads ran.
+    ASSERT_TRUE(WaitUntil([&] { return leaderboards->GetPendingDeliveryCount() == 0; }));
+    WaitForEvents(20, 0);
     EXPECT_EQ(events.size(), 20u);
     for (const RecordedEvent& e : events) {
         EXPECT_EQ(e.success, 1);

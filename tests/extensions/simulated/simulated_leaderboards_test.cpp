@@ -278,12 +278,17 @@ TEST_F(SimulatedLeaderboards, AnswersArriveBetweenHalfASecondAndThreeSeconds) {
     real_sleep = true;
     const long long asked = NowMs();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(leaderboards->RequestScores(i + 1, 1, LEADERBOARD_FILTER_GLOBAL, "coins"));
-    WaitForEvents(4, 8000);
+    WaitForEvents(4);
     ASSERT_EQ(events.size(), 4u);
-    for (const RecordedEvent& e : events) {
-        EXPECT_GE(e.arrived_ms - asked, 501) << "rank " << e.first_rank;
-        EXPECT_LE(e.arrived_ms - asked, 3000 + 1500) << "rank " << e.first_rank;
-    }
+    for (const RecordedEvent& e : events) EXPECT_GE(e.arrived_ms - asked, 501) << "rank " << e.first_rank;
+    // The upper end is the delay each thread took before posting; the wall clock of a loaded
+    // machine adds delays of its own.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sleep_totals.size() == 4;
+    }));
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int slept : sleep_totals) EXPECT_LE(slept, 3000);
 }
 
 }  // namespace

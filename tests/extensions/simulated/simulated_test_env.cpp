@@ -93,13 +93,18 @@ void SimulatedServicesTest::PutCategories(const std::vector<std::pair<std::strin
     BX_FileSystem_AddSearchPath("res://", false);
 }
 
-void SimulatedServicesTest::WaitForEvents(size_t count, int timeout_ms) {
+bool SimulatedServicesTest::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
     const long long until = NowMs() + timeout_ms;
-    while (events.size() < count && NowMs() < until) {
+    for (;;) {
         BXI_DispatchPendingEvents();
+        if (done()) return true;
+        if (NowMs() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    BXI_DispatchPendingEvents();
+}
+
+void SimulatedServicesTest::WaitForEvents(size_t count, int timeout_ms) {
+    WaitUntil([count] { return events.size() >= count; }, timeout_ms);
 }
 
 int BX_CALL SimulatedServicesTest::RecordEvent(BX_Event event) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -33,6 +34,8 @@ struct RecordedEvent {
 
 class SimulatedServicesTest : public EngineFilesTest {
 protected:
+    static constexpr int kMustComeMs = 60000;
+
     void SetUp() override;
     void TearDown() override;
 
@@ -40,8 +43,12 @@ protected:
     // as the search path.
     void PutCategories(const std::vector<std::pair<std::string, std::string>>& categories);
 
-    // Dispatches the pending events until `count` events were recorded in all or the time is up.
-    void WaitForEvents(size_t count, int timeout_ms = 6000);
+    // Dispatches the pending events until `done` answers true or the time is up; answers `done`.
+    // The default deadline is for what must come: sized for a loaded two-core machine under
+    // Wine, where starting a thread can take seconds, and no cost when it comes early.
+    bool WaitUntil(const std::function<bool()>& done, int timeout_ms = kMustComeMs);
+    // The same until `count` events were recorded in all.
+    void WaitForEvents(size_t count, int timeout_ms = kMustComeMs);
     static long long NowMs();
 
     static BX_Interface bx;

@@ -3,7 +3,8 @@
 # its folder, which runs against the steam_api64.dll stand-in placed beside it for this run only.
 # Checks the exit code, the module's lines in the game's log (the stand-in's warning text
 # arrives as "STEAM: ..."), and the stand-in's call log (start-up, a frame's callbacks, the
-# shutdown); then the same game without the library, which the module cannot run without.
+# leaderboard of the game's loose leaderboards.xml, the shutdown); then the same game without
+# the library, which the module cannot run without.
 #   steam_end_to_end.sh <source root> <win64 build folder>
 # Runs on the Wine prefix and X display of the test run (WINEPREFIX, DISPLAY).
 set -uo pipefail
@@ -18,6 +19,10 @@ game="$work/game"
 mkdir -p "$game" "$work/standin"
 cp "$win/samples/prog.dll" "$game/" || fail "no sample game"
 cp "$root"/samples/res/* "$game/"
+# A loose categories file: the module reads it only once start-up has added res:// as a search path.
+mkdir -p "$game/leaderboards"
+printf '<?xml version="1.0"?>\n<root>\n<array id="CATEGORIES">\n<node id="high_score" />\n</array>\n</root>\n' \
+  >"$game/leaderboards/leaderboards.xml"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [ -f "$font" ] && cp "$font" "$game/global.ttf"
 cp "$win/bin/addon-steam.dll" "$game/" || fail "no addon-steam.dll"
@@ -30,7 +35,7 @@ run_game() {
   local started
   started="$(date +%s)"
   BRAXO_STEAM_STANDIN_ROOT="Z:$work/standin" BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" \
-    BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES="NO_POPUPS,STEAM" \
+    BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES="NO_POPUPS,STEAM,LEADERBOARDS" \
     "$root/scripts/run" "$game" >"$work/run.out" 2>&1
   local code=$?
   cat "$work/run.out"
@@ -61,6 +66,8 @@ ok = in_order("the call log", calls, [
     "# steam_api stand-in", "SteamAPI_IsSteamRunning -> 1", "SteamAPI_Init -> 1",
     "ISteamClient::SetWarningMessageHook hook", "ISteamUserStats::RequestCurrentStats",
     "SteamAPI_RunCallbacks", "ISteamUserStats::StoreStats", "SteamAPI_Shutdown"]) and ok
+if "ISteamUserStats::FindOrCreateLeaderboard 'high_score' 2 1" not in calls:
+    print("the loose leaderboards.xml was not read: no FindOrCreateLeaderboard for 'high_score'"); ok = False
 for absent in ["Unable to load module", "Failed to initialize extension 'Steam'"]:
     if absent in log:
         print("found in the game's log:", absent); ok = False

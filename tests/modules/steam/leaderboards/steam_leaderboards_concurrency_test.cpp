@@ -19,6 +19,7 @@ TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownSt
                    "upload_failures laps 2\n"));
     auto leaderboards = std::make_unique<SteamLeaderboardsImplementation>();
     ASSERT_TRUE(leaderboards->Initialize());
+    leaderboards->Update();  // the first frame lets the initialisation thread read the categories
     // Requests go out while the initialisation thread is still adding the clients: the ones
     // made before their category appeared are refused, the others answered (with an error
     // while Steam has not yet found the leaderboard).
@@ -33,7 +34,7 @@ TEST_F(SteamLeaderboardsThreads, ManyRequestsAndSubmitsAreAnsweredThenShutdownSt
         Pump(2);
     }
     ASSERT_GT(accepted, 0);
-    ASSERT_TRUE(PumpUntil([&] { return EventCount() == static_cast<size_t>(accepted); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return EventCount() == static_cast<size_t>(accepted); }));
     Pump(50);
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(StartSteam(scenario));
         leaderboards = std::make_unique<SteamLeaderboardsImplementation>();
         ASSERT_TRUE(leaderboards->Initialize());
+        leaderboards->Update();  // the first frame
         const int expected = static_cast<int>(categories.size());
         ASSERT_TRUE(PumpUntil([&] { return leaderboards->CountScoreClients(LEADERBOARD_FILTER_FRIENDS) == expected; }));
         Pump(30);
@@ -97,6 +98,7 @@ TEST_F(SteamLeaderboardsTest, WithoutCategoriesEveryRequestIsRefused) {
     ASSERT_TRUE(StartSteam(""));
     leaderboards = std::make_unique<SteamLeaderboardsImplementation>();
     ASSERT_TRUE(leaderboards->Initialize());
+    leaderboards->Update();
     ASSERT_TRUE(PumpUntil([&] { return Popped("Unable to locate leaderboards.xml! Leaderboards will not work."); }));
     EXPECT_FALSE(leaderboards->RequestScores(1, 10, 0, "coins"));
     EXPECT_FALSE(leaderboards->RequestScoresAroundUserRank(0, 10, "coins"));
@@ -105,6 +107,22 @@ TEST_F(SteamLeaderboardsTest, WithoutCategoriesEveryRequestIsRefused) {
     Pump(50);
     EXPECT_TRUE(Calls("ISteamUserStats::UploadLeaderboardScore").empty());
     EXPECT_EQ(EventCount(), 0u);
+}
+
+// The host initialises its modules before res:// is a search path and adds it before the
+// first frame: a loose categories file is read then, not missed and given up on.
+TEST_F(SteamLeaderboardsTest, TheCategoriesFileIsReadAtTheFirstFrame) {
+    features.insert("LEADERBOARDS");
+    ASSERT_TRUE(StartSteam(""));
+    leaderboards = std::make_unique<SteamLeaderboardsImplementation>();
+    ASSERT_TRUE(leaderboards->Initialize());
+    Pump(100);
+    PutCategories({"id=\"coins\""});
+    leaderboards->Update();
+    ASSERT_TRUE(PumpUntil([&] { return leaderboards->CountScoreClients(LEADERBOARD_FILTER_FRIENDS) == 1; }));
+    EXPECT_EQ(Calls("ISteamUserStats::FindOrCreateLeaderboard"),
+              (std::vector<std::string>{"ISteamUserStats::FindOrCreateLeaderboard 'coins' 2 1"}));
+    EXPECT_FALSE(Popped("Unable to locate leaderboards.xml! Leaderboards will not work."));
 }
 
 TEST_F(SteamLeaderboardsTest, RequestsDownloadTheirRanges) {

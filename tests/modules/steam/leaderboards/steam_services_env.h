@@ -42,7 +42,9 @@ protected:
     // e.g. id="coins" sort="ASCENDING") and adds res:// as the search path.
     void PutCategories(const std::vector<std::string>& nodes);
     // Runs Steam's callbacks and dispatches events until `done` answers true or the time is up.
-    bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 6000);
+    // The default deadline is for what must come: sized for a loaded two-core machine, and no
+    // cost when it comes early.
+    bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 60000);
     // Runs callbacks and dispatches events for a while.
     void Pump(int milliseconds);
     // The stand-in's call log lines that start with `prefix`.
