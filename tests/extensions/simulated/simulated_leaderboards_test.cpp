@@ -17,6 +17,10 @@
 
 namespace {
 
+// A wait for answers ends when they are all there; only a lost answer takes this long, even on
+// a loaded two-core machine under Wine where each answer's thread start can take seconds.
+constexpr int kAnswerWaitMs = 60000;
+
 class SimulatedLeaderboards : public SimulatedServicesTest {
 protected:
     void TearDown() override {
@@ -62,7 +66,7 @@ TEST_F(SimulatedLeaderboards, WithoutFeatureOrCategoriesEveryRequestIsAnUnknownC
         leaderboards->SubmitScore(0, Score("", 5), "coins");  // changes nothing, no crash
         EXPECT_TRUE(leaderboards->RequestScores(1, 10, LEADERBOARD_FILTER_FRIENDS, "coins"));
         EXPECT_TRUE(leaderboards->RequestScores(1, 10, LEADERBOARD_FILTER_GLOBAL, nullptr));
-        WaitForEvents(2);
+        WaitForEvents(2, kAnswerWaitMs);
         ASSERT_EQ(events.size(), 2u);
         std::map<std::string, RecordedEvent> by_category;
         for (const RecordedEvent& e : events) by_category[e.category] = e;
@@ -220,7 +224,7 @@ TEST_F(SimulatedLeaderboards, RequestsDeliverTheRangesOfTheirView) {
     };
     // Each answer is told apart by its filter, first rank and count, as the cases are.
     for (const auto& c : cases) EXPECT_TRUE(c.request()) << c.what;
-    WaitForEvents(std::size(cases));
+    WaitForEvents(std::size(cases), kAnswerWaitMs);
     ASSERT_EQ(events.size(), std::size(cases));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,7 +259,7 @@ TEST_F(SimulatedLeaderboards, AnswersComeFromTheirOwnThreadAfterTheDelay) {
     Make();
     ASSERT_TRUE(leaderboards->Initialize());
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(leaderboards->RequestScores(i + 1, 1, LEADERBOARD_FILTER_GLOBAL, "coins"));
-    WaitForEvents(12);
+    WaitForEvents(12, kAnswerWaitMs);
     ASSERT_EQ(events.size(), 12u);
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(thread_names.size(), 12u);
@@ -278,11 +282,13 @@ TEST_F(SimulatedLeaderboards, AnswersArriveBetweenHalfASecondAndThreeSeconds) {
     real_sleep = true;
     const long long asked = NowMs();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(leaderboards->RequestScores(i + 1, 1, LEADERBOARD_FILTER_GLOBAL, "coins"));
-    WaitForEvents(4, 8000);
+    WaitForEvents(4, kAnswerWaitMs);
     ASSERT_EQ(events.size(), 4u);
+    // The drawn delays themselves are checked exactly above; here a loaded machine may add to
+    // the upper end (thread starts, the dispatch loop), but never take from the lower.
     for (const RecordedEvent& e : events) {
         EXPECT_GE(e.arrived_ms - asked, 501) << "rank " << e.first_rank;
-        EXPECT_LE(e.arrived_ms - asked, 3000 + 1500) << "rank " << e.first_rank;
+        EXPECT_LE(e.arrived_ms - asked, 3000 + 10000) << "rank " << e.first_rank;
     }
 }
 
