@@ -84,7 +84,13 @@ bool BXI_IsUsableWindowSize(int32_t width, int32_t height) {
 }
 
 void BXI_ReportConfigurationWarnings() {
-    for (const std::string& text : bx_config::g_warnings) BXI_Popup(BX_LOG_WARNING, "%s", text.c_str());
+    // Every mode gets the log line; a developer also gets the popup, which before the program's
+    // init is shown without one (and with NO_POPUPS not at all).
+    const bool developer = BXI_GetEngineState().developer_mode;
+    for (const std::string& text : bx_config::g_warnings) {
+        BXI_Print(BX_LOG_WARNING, "%s", text.c_str());
+        if (developer) BXI_Popup(BX_LOG_WARNING, "%s", text.c_str());
+    }
     bx_config::g_warnings.clear();
 }
 

@@ -39,7 +39,8 @@ const BXConfigurationHooks& BXI_GetConfigurationHooks();
 // False when prog.xml is missing (reported) or cannot be read; true otherwise.
 bool BXI_ReadConfiguration();
 
-// Reports the values the last reading replaced (WARNING popups) and forgets them.
+// Reports the values the last reading replaced (WARNING lines, and popups in developer mode)
+// and forgets them.
 void BXI_ReportConfigurationWarnings();
 
 // The largest window side taken from the files or checked for a program: every display sold

@@ -188,10 +188,10 @@ TEST_F(ConfigurationTest, FrameTimeFromFpsLimit) {
         SCOPED_TRACE(c.value);
         ASSERT_TRUE(Read(ProgXml(std::string("fps_limit=\"") + c.value + "\"")));
         EXPECT_EQ(State().program->video.frame_time, c.frame_time);
-        EXPECT_EQ(reports.Count(ReportRecorder::kPopup, "fps_limit"), 0);  // not before logging runs
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "fps_limit"), 0);  // not before logging runs
         BXI_ReportConfigurationWarnings();
-        EXPECT_EQ(reports.Count(ReportRecorder::kPopup, "fps_limit"), c.warning ? 1 : 0);
-        if (c.warning) EXPECT_EQ(reports.Count(ReportRecorder::kPopup, c.warning), 1);
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "fps_limit"), c.warning ? 1 : 0);
+        if (c.warning) EXPECT_EQ(reports.Count(ReportRecorder::kPrint, c.warning), 1);
         reports.Clear();
     }
 }
@@ -297,11 +297,11 @@ TEST_F(ConfigurationTest, UnusableWindowSizesAreLeftOutAndReported) {
         EXPECT_EQ(s.forced_resolution, forced);
         EXPECT_EQ(s.program->video.windowed, forced ? 1 : 0);
         EXPECT_EQ(s.program->video.width, forced ? 8192 : 0);
-        EXPECT_EQ(reports.Count(ReportRecorder::kPopup, "window size"), 0);  // not before logging runs
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "window size"), 0);  // not before logging runs
         BXI_ReportConfigurationWarnings();
         std::vector<std::string> shown;
         for (const ReportRecorder::Entry& entry : reports.Entries())
-            if (entry.kind == ReportRecorder::kPopup && entry.level == BX_LOG_WARNING) shown.push_back(entry.text);
+            if (entry.kind == ReportRecorder::kPrint && entry.level == BX_LOG_WARNING) shown.push_back(entry.text);
         ASSERT_EQ(shown.size(), c.warnings.size());
         for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].rfind(c.warnings[i], 0), 0u) << shown[i];
     }

@@ -27,7 +27,7 @@ std::string DeveloperXml(const std::string& developer) {
 
 // Through the display choice the programs install; on the scripted 1920 x 1080 desktop a window
 // from "*" is 1768 x 992 (the built-in size nearest the desktop's aspect that fits it), from the
-// sample's list 640 x 480. Outside developer mode no popup is shown: the log says it.
+// sample's list 640 x 480. The log says it in either mode (in developer mode a popup too).
 TEST_F(LifecycleTest, BrokenValuesOfTheFilesAreReplacedAndLogged) {
     BXGraphicsLink graphics = BXI_GetGraphicsLink();
     graphics.expand_resolution_list = BXI_GetEngineGraphicsLink().expand_resolution_list;
@@ -41,15 +41,17 @@ TEST_F(LifecycleTest, BrokenValuesOfTheFilesAreReplacedAndLogged) {
         const char* warning;
     } const cases[] = {
         {"", "force_resolution=\"100000x100000\"", "640x480,800x600", 640, 480, 0,
-         "[WARNING] [POPUP] developer.xml: force_resolution '100000x100000' is not a window size (1x1 to 8192x8192); "
-         "it is ignored."},
+         "[WARNING] developer.xml: force_resolution '100000x100000' is not a window size (1x1 to 8192x8192); it is "
+         "ignored."},
+        {"", "developer_mode=\"1\" force_resolution=\"100000x100000\"", "640x480,800x600", 640, 480, 0,
+         "[WARNING] developer.xml: force_resolution '100000x100000' is not a window size"},
         {"", "force_resolution=\"0x0\"", "640x480,800x600", 640, 480, 0, "developer.xml: force_resolution '0x0' is not"},
         {"", "", "100000x100000", 1768, 992, 0,
          "prog.xml: variant 'WINDOWS' resolutions entry '100000x100000' is not a window size"},
         {"", "", "0x0", 1768, 992, 0, "prog.xml: variant 'WINDOWS' resolutions '0x0' holds no window size"},
         {"fps_limit=\"-1\"", "", "640x480", 640, 480, 0,
-         "[WARNING] [POPUP] prog.xml: fps_limit '-1' is not a frame rate of 0 or more; frames are not paced (frame "
-         "time 0 ms)."},
+         "[WARNING] prog.xml: fps_limit '-1' is not a frame rate of 0 or more; frames are not paced (frame time 0 "
+         "ms)."},
         {"fps_limit=\"fast\"", "", "640x480", 640, 480, 500, "prog.xml: fps_limit 'fast' is not a number"},
     };
     for (const Case& c : cases) {
