@@ -232,9 +232,11 @@ PAKArchive* PAKSystem::ReadDirectory(File* file, const char* archive_path, std::
         // A directory that ends the file gives a short read: fine while the name's NUL came.
         const void* end = got > 0 ? std::memchr(name, 0, static_cast<size_t>(got)) : nullptr;
         if (!end) {
-            if (got == kNameBuffer)
-                problem = BXString::FromFormat("File System ReadPAK: PAK has a file with too long name. PAK '%s' is ignored.",
-                                               archive_path).text;
+            if (got == kNameBuffer) {
+                BXString text = BXString::FromFormat(
+                    "File System ReadPAK: PAK has a file with too long name. PAK '%s' is ignored.", archive_path);
+                problem = text.text;
+            }
             delete archive;
             return nullptr;
         }
@@ -254,8 +256,10 @@ PAKArchive* PAKSystem::ReadDirectory(File* file, const char* archive_path, std::
         entry.unused[0] = ReadU32(values + 8);
         entry.unused[1] = ReadU32(values + 12);
         if (entry.size > INT32_MAX || uint64_t{entry.offset} + entry.size > archive_size) {
-            problem = BXString::FromFormat("File System ReadPAK: PAK '%s' is ignored: its file '%s' lies outside the archive.",
-                                           archive_path, name).text;
+            BXString text = BXString::FromFormat(
+                "File System ReadPAK: PAK '%s' is ignored: its file '%s' lies outside the archive.", archive_path,
+                name);
+            problem = text.text;
             delete archive;
             return nullptr;
         }

@@ -96,10 +96,13 @@ TEST_F(Pak, RejectedArchivesFallBackToLooseFiles) {
     struct Case {
         const char* fixture;
         std::string message;  // empty: rejected without a message
-    } const cases[] = {
+    };
+    const std::string outside = "File System ReadPAK: PAK '" + archive + "' is ignored: its file 'b.txt' lies outside "
+                                "the archive.";
+    const Case cases[] = {
         {"wrong_size", ""},
-        {"entry_outside", "File System ReadPAK: PAK '" + archive + "' is ignored: its file 'b.txt' lies outside the archive."},
-        {"entry_huge", "File System ReadPAK: PAK '" + archive + "' is ignored: its file 'b.txt' lies outside the archive."},
+        {"entry_outside", outside},
+        {"entry_huge", outside},
         {"name_512", "File System ReadPAK: PAK has a file with too long name. PAK '" + archive + "' is ignored."},
     };
     // Each fixture replaces the one before within the same second, entry_huge even at the same

@@ -181,7 +181,8 @@ TEST_F(ConfigurationTest, FrameTimeFromFpsLimit) {
         {"-2", 0, "prog.xml: fps_limit '-2' is not a frame rate"},
         {"-5", 0, "prog.xml: fps_limit '-5' is not a frame rate"},
         {"nan", 0, "prog.xml: fps_limit 'nan' is not a frame rate"},
-        {"1e9", 0, "prog.xml: fps_limit '1e9' is above 998, a frame time under 1 ms; frames are not paced (frame time 0 ms)."},
+        {"1e9", 0,
+         "prog.xml: fps_limit '1e9' is above 998, a frame time under 1 ms; frames are not paced (frame time 0 ms)."},
         {"1e40", 0, "prog.xml: fps_limit '1e40' is above 998"},
     };
     for (const Case& c : cases) {
