@@ -1,6 +1,7 @@
 #include "filesystem/pak_system.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/report.h"
 #include "filesystem/wildcards.h"
@@ -41,6 +42,13 @@ bool IsUnsafeEntryName(const char* name) {
         part = slash ? slash + 1 : nullptr;
     }
     return false;
+}
+
+// FNV-1a over the bytes a directory read looked at: a rejected archive rewritten within the
+// same second and at the same size still counts as a new state.
+void Mix(uint64_t& hash, const void* bytes, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
 }
 
 class ArchiveLock {
@@ -153,15 +161,50 @@ PAKArchive* PAKSystem::GetArchive(BXScheme scheme, const char* archive_path) {
     BXString path(archive_path);
     File* file = Open(scheme, path, OPEN_READ);
     if (!file) return nullptr;
-    PAKArchive* archive = ReadPAK(file, archive_path);
-    if (!archive) Close(file);
-    return archive;
+    std::string problem;
+    uint64_t fingerprint = 0;
+    PAKArchive* archive = ReadDirectory(file, archive_path, problem, fingerprint);
+    if (archive) {
+        ArchiveLock lock(mutex_);
+        auto rejected = rejections_.Find(archive_path);
+        if (rejected != rejections_.end()) rejections_.Erase(rejected);
+        return archive;
+    }
+    Rejection now;
+    now.size = file->size;
+    BX_FileInfo info = {};
+    if (GetFileInfo(scheme, path, &info)) now.modification_time = info.modification_time;
+    now.problem = problem;
+    now.fingerprint = fingerprint;
+    Close(file);
+    bool report = false;
+    {
+        ArchiveLock lock(mutex_);
+        auto known = rejections_.Find(archive_path);
+        report = known == rejections_.end() || known->second.size != now.size ||
+                 known->second.modification_time != now.modification_time ||
+                 known->second.fingerprint != now.fingerprint || known->second.problem != now.problem;
+        if (report) rejections_.Insert(archive_path, now).first->second = now;
+    }
+    if (report && !problem.empty()) BXI_Print(BX_LOG_WARNING, "%s", problem.c_str());
+    return nullptr;
 }
 
 PAKArchive* PAKSystem::ReadPAK(File* file, const char* archive_path) {
+    std::string problem;
+    uint64_t fingerprint = 0;
+    PAKArchive* archive = ReadDirectory(file, archive_path, problem, fingerprint);
+    if (!archive && !problem.empty()) BXI_Print(BX_LOG_WARNING, "%s", problem.c_str());
+    return archive;
+}
+
+PAKArchive* PAKSystem::ReadDirectory(File* file, const char* archive_path, std::string& problem,
+                                     uint64_t& fingerprint) {
     BXI_PrintDebug("Opening PAK '%s'...", archive_path);
+    fingerprint = 0xcbf29ce484222325ull;
     uint8_t header[16];
     if (file->Read(header, sizeof(header)) != static_cast<int>(sizeof(header))) return nullptr;
+    Mix(fingerprint, header, sizeof(header));
     if (std::memcmp(header, kMagic, sizeof(kMagic)) != 0) return nullptr;
     uint32_t directory_offset = ReadU32(header + 8);
     uint32_t archive_size = ReadU32(header + 12);
@@ -169,6 +212,7 @@ PAKArchive* PAKSystem::ReadPAK(File* file, const char* archive_path) {
 
     uint8_t count_bytes[4];
     if (!SeekTo(file, directory_offset) || file->Read(count_bytes, 4) != 4) return nullptr;
+    Mix(fingerprint, count_bytes, 4);
     int32_t count = static_cast<int32_t>(ReadU32(count_bytes));
 
     auto* archive = new PAKArchive();
@@ -184,10 +228,15 @@ PAKArchive* PAKSystem::ReadPAK(File* file, const char* archive_path) {
             return nullptr;
         }
         int got = file->Read(name, kNameBuffer);
+        if (got > 0) Mix(fingerprint, name, static_cast<size_t>(got));
         // A directory that ends the file gives a short read: fine while the name's NUL came.
         const void* end = got > 0 ? std::memchr(name, 0, static_cast<size_t>(got)) : nullptr;
         if (!end) {
-            if (got == kNameBuffer) BXI_Print(BX_LOG_WARNING, "File System ReadPAK: PAK has a file with too long name.");
+            if (got == kNameBuffer) {
+                BXString text = BXString::FromFormat(
+                    "File System ReadPAK: PAK has a file with too long name. PAK '%s' is ignored.", archive_path);
+                problem = text.text;
+            }
             delete archive;
             return nullptr;
         }
@@ -197,6 +246,7 @@ PAKArchive* PAKSystem::ReadPAK(File* file, const char* archive_path) {
             delete archive;
             return nullptr;
         }
+        Mix(fingerprint, values, kEntryValues);
         position += name_length + 1 + kEntryValues;
 
         PAKEntry entry;
@@ -206,8 +256,10 @@ PAKArchive* PAKSystem::ReadPAK(File* file, const char* archive_path) {
         entry.unused[0] = ReadU32(values + 8);
         entry.unused[1] = ReadU32(values + 12);
         if (entry.size > INT32_MAX || uint64_t{entry.offset} + entry.size > archive_size) {
-            BXI_Print(BX_LOG_WARNING, "File System ReadPAK: PAK '%s' is ignored: its file '%s' lies outside the archive.",
-                      archive_path, name);
+            BXString text = BXString::FromFormat(
+                "File System ReadPAK: PAK '%s' is ignored: its file '%s' lies outside the archive.", archive_path,
+                name);
+            problem = text.text;
             delete archive;
             return nullptr;
         }

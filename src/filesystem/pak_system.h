@@ -13,8 +13,11 @@
 //   file inside an archive never reads or seeks past its entry.
 // - Entry names are compared lower-cased; archive paths exactly.
 // - Archives are registered on first use and stay until the system is destroyed; one that
-//   fails to read is tried again at the next lookup. The mutex "PAKSystemOpenPAK" guards the
-//   archive map, for lookups as well as registration; directories are read outside it.
+//   fails to read is tried again at the next lookup, but its problem is reported once per
+//   state of the file (size, modification time, the bytes read and the problem), not at
+//   every lookup.
+//   The mutex "PAKSystemOpenPAK" guards the archive map and the reported problems, for lookups
+//   as well as registration; directories are read outside it.
 // - Each file opened inside an archive has its own handle on the archive file.
 // - Listings give entries in the archive's order, matched case-sensitively. The packed folder
 //   itself ('<root>/gfx') lists its archive too; .pak and .obb entries, which are never served
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/threading/mutex.h"
 #include "base/util/array.h"
@@ -81,8 +85,8 @@ public:
     // The lower-cased path below the archive's folder.
     void GetEntryName(BXString& out, const char* archive_path, const char* path);
     // Reads the directory of an open archive file and registers it (or the record another
-    // thread registered first, closing this one). Null when the archive is rejected; the
-    // caller still owns the file then.
+    // thread registered first, closing this one). Null when the archive is rejected (and
+    // reported when there is something to say); the caller still owns the file then.
     PAKArchive* ReadPAK(File* file, const char* archive_path);
 
 protected:
@@ -91,8 +95,21 @@ protected:
     void CloseArchives();
 
 private:
+    // A rejected archive as last reported.
+    struct Rejection {
+        int32_t size = 0;
+        int32_t modification_time = 0;
+        uint64_t fingerprint = 0;  // of the bytes the rejected read looked at
+        std::string problem;
+    };
+
+    // ReadPAK without the report: problem receives what a rejection has to say (empty when
+    // there is nothing to say), fingerprint a hash of the bytes read.
+    PAKArchive* ReadDirectory(File* file, const char* archive_path, std::string& problem, uint64_t& fingerprint);
+
     BXMutex* mutex_ = nullptr;
     BXStringMap<PAKArchive*> archives_;
+    BXStringMap<Rejection> rejections_;  // archive path -> its last reported rejection
 };
 
 }  // namespace BXFileSystem

@@ -92,29 +92,34 @@ TEST_F(Pak, ReadsAndSeeksStayInsideTheEntry) {
 }
 
 TEST_F(Pak, RejectedArchivesFallBackToLooseFiles) {
+    const std::string archive = Root(SCHEME_RES) + "/gfx.pak";
     struct Case {
         const char* fixture;
-        const char* message;  // null: rejected without a message
-    } cases[] = {
-        {"wrong_size", nullptr},
-        {"entry_outside", "File System ReadPAK: PAK '"},
-        {"entry_huge", "File System ReadPAK: PAK '"},
-        {"name_512", "File System ReadPAK: PAK has a file with too long name."},
+        std::string message;  // empty: rejected without a message
     };
+    const std::string outside = "File System ReadPAK: PAK '" + archive + "' is ignored: its file 'b.txt' lies outside "
+                                "the archive.";
+    const Case cases[] = {
+        {"wrong_size", ""},
+        {"entry_outside", outside},
+        {"entry_huge", outside},
+        {"name_512", "File System ReadPAK: PAK has a file with too long name. PAK '" + archive + "' is ignored."},
+    };
+    // Each fixture replaces the one before within the same second, entry_huge even at the same
+    // size and with the same message: a new archive all the same, so reported again.
     for (const Case& c : cases) {
         recorder_.Clear();
         Install(c.fixture, "gfx.pak");
         Put(SCHEME_RES, "gfx/ui/a.png", "loose a");
         Put(SCHEME_RES, "gfx/a.txt", "loose txt");
-        EXPECT_EQ(ReadThroughApi("res://gfx/ui/a.png"), "loose a") << c.fixture;
-        EXPECT_EQ(ReadThroughApi("res://gfx/a.txt"), "loose txt") << c.fixture;
-        EXPECT_EQ(Paks().FindArchive((Root(SCHEME_RES) + "/gfx.pak").c_str()), nullptr) << c.fixture;
-        if (c.message) {
-            // Each lookup tries the archive again and reports it again.
-            EXPECT_GE(recorder_.Count(ReportRecorder::kPrint, c.message), 1) << c.fixture;
-        } else {
-            EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "ReadPAK"), 0) << c.fixture;
+        // Every lookup tries the archive again; the rejection is reported once.
+        for (int lookup = 0; lookup < 3; ++lookup) {
+            EXPECT_EQ(ReadThroughApi("res://gfx/ui/a.png"), "loose a") << c.fixture;
+            EXPECT_EQ(ReadThroughApi("res://gfx/a.txt"), "loose txt") << c.fixture;
         }
+        EXPECT_EQ(Paks().FindArchive(archive.c_str()), nullptr) << c.fixture;
+        EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "ReadPAK"), c.message.empty() ? 0 : 1) << c.fixture;
+        if (!c.message.empty()) EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, c.message), 1) << c.fixture;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "base/util/strings.h"
 #include "braxo/braxo.h"
 
 struct BraxoState;
@@ -28,6 +29,8 @@ void SetLocale(BraxoState& state, BX_ProgramInterface& record, const char* local
 void RegisterManifests(const char* list);
 // Turns popups off once NO_POPUPS is in a feature list.
 void UpdatePopupSwitch(BraxoState& state);
+// Keeps a warning about a replaced value for BXI_ReportConfigurationWarnings.
+void Warn(const char* format, ...) BX_PRINTF_LIKE(1, 2);
 
 // Steps 7 to 9: validates VARIANTS (developer mode), finds the variant and reads its keys.
 // False when no variant matched (the process has been ended).

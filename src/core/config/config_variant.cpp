@@ -94,6 +94,31 @@ void ReadAudioPackage(const DMNode& node, const char* key, const char* prefix, c
     BXI_SetStateString(package, BX_FileSystem_FileExists(archive.text) ? name.text : nullptr);
 }
 
+// The resolutions value without the entries no window can have (each reported); "*", the
+// display's own sizes, when none is left. The list ends at its first empty entry, as the
+// resolution choice reads it, and an entry beginning with '*' is the screen buffer's size.
+BXString UsableResolutions(const char* value, const char* variant) {
+    if (!value || value[0] == '*') return BXString(value);
+    BXString usable("");
+    const int count = BXI_CountTokens(value, ",");
+    char entry[BX_TOKEN_BUFFER_SIZE];
+    for (int i = 0; i < count; ++i) {
+        if (!BXI_GetToken(entry, sizeof(entry), value, ",", i) || !entry[0]) break;
+        int32_t width = 0, height = 0;
+        ReadSize(entry, width, height);
+        if (entry[0] != '*' && !BXI_IsUsableWindowSize(width, height)) {
+            Warn("prog.xml: variant '%s' resolutions entry '%s' is not a window size (1x1 to %dx%d); it is left out.",
+                 variant, entry, BX_LARGEST_WINDOW_SIDE, BX_LARGEST_WINDOW_SIDE);
+            continue;
+        }
+        usable.AppendFormat("%s%s", usable.text[0] ? "," : "", entry);
+    }
+    if (usable.text[0]) return usable;
+    Warn("prog.xml: variant '%s' resolutions '%s' holds no window size; '*' (the display's sizes) is used.", variant,
+         value);
+    return BXString("*");
+}
+
 void ReadVariantKeys(const DMNode& node, const DMNode* developer, const char* platform, BraxoState& state,
                      BX_ProgramInterface& record) {
     if (const char* v = node.GetValue("name")) CopyField(record.title, sizeof(record.title), v);
@@ -132,7 +157,8 @@ void ReadVariantKeys(const DMNode& node, const DMNode* developer, const char* pl
     }
     if (!state.forced_resolution) {
         const char* v = node.GetValue("resolutions");
-        BXI_SetStateString(state.resolutions, v ? v : "*");
+        BXString usable = UsableResolutions(v ? v : "*", node.id);
+        BXI_SetStateString(state.resolutions, usable.text);
         if (state.forced_variant) record.video.windowed = 1;
         BXI_PrintDebug("Supported resolutions: '%s'.", state.resolutions);
     }

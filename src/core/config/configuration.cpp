@@ -1,11 +1,13 @@
 // The configuration reader's steps, and the APPLICATION and DEVELOPER nodes.
 #include "core/config/configuration.h"
 
-#include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/config/config_values.h"
 #include "core/config/features.h"
@@ -61,7 +63,36 @@ void UpdatePopupSwitch(BraxoState& state) {
     BXI_SetPopupsDisabled(true);
 }
 
+namespace {
+std::vector<std::string> g_warnings;
+}  // namespace
+
+void Warn(const char* format, ...) {
+    char buffer[BX_FORMAT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    char* text = BXI_FormatTextV(buffer, format, args);
+    va_end(args);
+    g_warnings.emplace_back(text);
+    if (text != buffer) delete[] text;
+}
+
 }  // namespace bx_config
+
+bool BXI_IsUsableWindowSize(int32_t width, int32_t height) {
+    return width > 0 && height > 0 && width <= BX_LARGEST_WINDOW_SIDE && height <= BX_LARGEST_WINDOW_SIDE;
+}
+
+void BXI_ReportConfigurationWarnings() {
+    // Every mode gets the log line; a developer also gets the popup, which before the program's
+    // init is shown without one (and with NO_POPUPS not at all).
+    const bool developer = BXI_GetEngineState().developer_mode;
+    for (const std::string& text : bx_config::g_warnings) {
+        BXI_Print(BX_LOG_WARNING, "%s", text.c_str());
+        if (developer) BXI_Popup(BX_LOG_WARNING, "%s", text.c_str());
+    }
+    bx_config::g_warnings.clear();
+}
 
 using namespace bx_config;
 
@@ -79,11 +110,26 @@ const char* CurrentProgramTitle() {
     return state.program ? state.program->title : nullptr;
 }
 
-// fps_limit: frames per second to frame time; a limit of -2 or below means no pacing.
+// fps_limit: frames per second to frame time, int(1000 / (F + 2)); a text that is no number
+// reads as 0. Limits that give no frame rate (below 0, not finite) and limits above 998, whose
+// period is under a millisecond, leave frames unpaced; each replaced value is reported.
 int32_t FrameTimeFor(const char* text) {
-    const float period = 1000.0f / (BXI_ParseFloat(text, 0.0f) + 2.0f);
-    if (!std::isfinite(period) || period <= 0.0f) return 0;
-    return period >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int32_t>(period);
+    char* end = nullptr;
+    const double limit = std::strtod(text, &end);
+    if (end == text) {
+        Warn("prog.xml: fps_limit '%s' is not a number; it reads as 0, a frame time of 500 ms.", text);
+        return 500;
+    }
+    if (!std::isfinite(limit) || limit < 0.0) {
+        Warn("prog.xml: fps_limit '%s' is not a frame rate of 0 or more; frames are not paced (frame time 0 ms).",
+             text);
+        return 0;
+    }
+    const int32_t period = static_cast<int32_t>(1000.0f / (static_cast<float>(limit) + 2.0f));
+    if (period == 0)
+        Warn("prog.xml: fps_limit '%s' is above 998, a frame time under 1 ms; frames are not paced (frame time 0 ms).",
+             text);
+    return period;
 }
 
 // The first level name found anywhere in the text, tested from INFO up; 0 when none is.
@@ -112,7 +158,7 @@ void ReadApplication(const DMNode& node, BraxoState& state, BX_ProgramInterface&
     if (const char* v = node.GetValue("manifest")) RegisterManifests(v);
 }
 
-void ReadDeveloper(const DMNode& node, BraxoState& state, BX_ProgramInterface& record) {
+void ReadDeveloper(const DMNode& node, const char* file, BraxoState& state, BX_ProgramInterface& record) {
     if (const char* v = node.GetValue("developer_mode")) {
         state.developer_mode = ReadBool(v);
         if (state.developer_mode) AppendFeatures(state.features[0], "DEVELOPER_MODE");
@@ -131,11 +177,20 @@ void ReadDeveloper(const DMNode& node, BraxoState& state, BX_ProgramInterface& r
         record.video.windowed = 1;
     }
     if (const char* v = node.GetValue("force_resolution")) {
-        ReadSize(v, record.video.width, record.video.height);
-        state.screen_width = state.forced_width = record.video.width;
-        state.screen_height = state.forced_height = record.video.height;
-        state.forced_resolution = true;
-        record.video.windowed = 1;
+        int32_t width = 0, height = 0;
+        ReadSize(v, width, height);
+        if (BXI_IsUsableWindowSize(width, height)) {
+            record.video.width = width;
+            record.video.height = height;
+            state.screen_width = state.forced_width = width;
+            state.screen_height = state.forced_height = height;
+            state.forced_resolution = true;
+            record.video.windowed = 1;
+        } else {
+            // Ignored as a whole: the variant's resolutions then choose the size.
+            Warn("%s: force_resolution '%s' is not a window size (1x1 to %dx%d); it is ignored.", file, v,
+                 BX_LARGEST_WINDOW_SIDE, BX_LARGEST_WINDOW_SIDE);
+        }
     }
     if (const char* v = node.GetValue("force_windowed")) {
         if (std::strcmp(v, "1") == 0) record.video.windowed = 1;
@@ -151,12 +206,16 @@ void ReadDeveloper(const DMNode& node, BraxoState& state, BX_ProgramInterface& r
     }
 }
 
-// developer.xml's DEVELOPER node when it has one, else prog.xml's.
-const DMNode* FindDeveloperNode(const DMArray& prog_parameters) {
+// developer.xml's DEVELOPER node when it has one, else prog.xml's; file names the one used.
+const DMNode* FindDeveloperNode(const DMArray& prog_parameters, const char** file) {
     if (BX_FileSystem_FileExists(kDeveloperXml)) {
         const DMArray* parameters = BXI_GetDatabase(kDeveloperXml)->FindArray("PARAMETERS");
-        if (const DMNode* node = parameters ? parameters->FindNode("DEVELOPER") : nullptr) return node;
+        if (const DMNode* node = parameters ? parameters->FindNode("DEVELOPER") : nullptr) {
+            *file = "developer.xml";
+            return node;
+        }
     }
+    *file = "prog.xml";
     return prog_parameters.FindNode("DEVELOPER");
 }
 
@@ -179,6 +238,7 @@ bool BXI_ReadConfiguration() {
     if (!state.program) state.program = &state.host_program;
     BX_ProgramInterface& record = *state.program;
     BXI_SetPopupTitleSource(CurrentProgramTitle);
+    g_warnings.clear();
 
     // The command line's feature word: the one after "--features", wherever that stands.
     if (const char* option = std::strstr(BXI_GetCommandLine(), "--features")) {
@@ -211,8 +271,9 @@ bool BXI_ReadConfiguration() {
     if (const DMArray* parameters = prog->FindArray("PARAMETERS")) {
         if (const DMNode* application = parameters->FindNode("APPLICATION"))
             ReadApplication(*application, state, record);
-        developer = FindDeveloperNode(*parameters);
-        if (developer) ReadDeveloper(*developer, state, record);
+        const char* developer_file = nullptr;
+        developer = FindDeveloperNode(*parameters, &developer_file);
+        if (developer) ReadDeveloper(*developer, developer_file, state, record);
     }
 
     if (!ReadVariant(*prog, preferred_id, platform_name, developer, state, record)) return false;

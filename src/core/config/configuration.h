@@ -7,7 +7,11 @@
 //   library is loaded; the current program record is then the host's own.
 // - developer.xml's DEVELOPER node replaces prog.xml's when it has one.
 // - Booleans read their first character, '1' or 't' being true; force_windowed must be
-//   exactly "1". Numbers are not range-checked.
+//   exactly "1". Numbers are not range-checked, except where a value would break the run:
+//   window sizes (force_resolution, the variant's resolutions) must be ones a window can have,
+//   and an fps_limit that is no frame rate is replaced. Each replaced value is reported as a
+//   WARNING naming its file and key, once logging runs (the files are read before the log
+//   starts, which would drop the lines).
 // - Identity texts are cut to their record fields (31, 127, 15 and 63 characters).
 // - The variant is "PLATFORM/CLASS", else "PLATFORM", of the device, or exactly the forced
 //   variant. Without one the process ends with exit code -1.
@@ -34,3 +38,13 @@ const BXConfigurationHooks& BXI_GetConfigurationHooks();
 
 // False when prog.xml is missing (reported) or cannot be read; true otherwise.
 bool BXI_ReadConfiguration();
+
+// Reports the values the last reading replaced (WARNING lines, and popups in developer mode)
+// and forgets them.
+void BXI_ReportConfigurationWarnings();
+
+// The largest window side taken from the files or checked for a program: every display sold
+// (8K is 7680 x 4320) fits, and both renderers can make a back buffer of it.
+constexpr int32_t BX_LARGEST_WINDOW_SIDE = 8192;
+// Both sides from 1 to BX_LARGEST_WINDOW_SIDE.
+bool BXI_IsUsableWindowSize(int32_t width, int32_t height);

@@ -215,6 +215,7 @@ bool BXI_PreInitialize() {
 
     BXI_StartLogging();
     BXI_Print(BX_LOG_SYSTEM, "Logging Verbose Level set to %d.", state.min_log_level);
+    BXI_ReportConfigurationWarnings();
 
     if (!BXI_LoadProgramLibrary()) return false;
     BXI_MergeProgramRecord();

@@ -8,6 +8,7 @@
 #include "base/report.h"
 #include "base/threading/mutex.h"
 #include "core/api/root_services.h"
+#include "core/config/configuration.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
 #include "core/input/events.h"
@@ -48,7 +49,8 @@ void TakeStartupSize(BraxoState& state, BXLifecycleState& lifecycle) {
 bool BXI_CheckResolutionSupport(int width, int height, bool windowed) {
     const BraxoState& state = BXI_GetEngineState();
     const BXLifecycleState& lifecycle = BXI_GetLifecycleState();
-    if (width == 0 || height == 0) return false;
+    // A forced variant or size passes unasked below, so sizes no window can have stop here.
+    if (!BXI_IsUsableWindowSize(width, height)) return false;
     if (state.forced_variant) return true;
     if (state.forced_resolution && width == state.forced_width && height == state.forced_height) return true;
     const int desktop_w = lifecycle.desktop_width, desktop_h = lifecycle.desktop_height;

@@ -1,5 +1,8 @@
 // Starting the log: the record's reset, this run's log file with its banner, and the closing
 // summary at shutdown.
+// The file is named after the program id, which comes from prog.xml: characters that a file
+// name in the logs folder cannot hold ('/', "..", anything outside the path characters)
+// become '_', so an odd id still gives a log beside the others, and the log says why.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "base/report.h"
 #include "base/threading/date.h"
 #include "filesystem/file_api.h"
+#include "filesystem/virtual_paths.h"
 
 namespace {
 
@@ -37,12 +41,22 @@ bool CreateLogFile(const char* path) {
     return true;
 }
 
+// The id with spaces as '-' and every character that would take the name out of its folder,
+// or out of the path characters, as '_'.
+BXString FileNameOfId(const char* id) {
+    BXString name(id);
+    BXI_ReplaceChar(name.text, ' ', '-');
+    for (char* c = name.text; *c; ++c) {
+        if (*c == '/' || !BXI_IsPathCharacter(*c) || (*c == '.' && c > name.text && c[-1] == '.')) *c = '_';
+    }
+    return name;
+}
+
 }  // namespace
 
 BXString BXI_MakeLogFileName() {
     const BraxoState& state = BXI_GetEngineState();
-    BXString id(ProgramId());
-    BXI_ReplaceChar(id.text, ' ', '-');
+    BXString id = FileNameOfId(ProgramId());
     const char* scheme = BXI_HasFeature("LOGS_IN_WORKING_DIR") ? "res" : "logs";
     if (!state.developer_mode || BXI_HasFeature("FIXED_LOGNAME"))
         return BXString::FromFormat("%s://%s.log", scheme, id.text);
@@ -108,6 +122,11 @@ bool BXI_StartLogging() {
     console.started.store(true);
     // Logged only now: before the started flag is set the writer drops every line.
     if (file_failed) BXI_WriteLog(BX_LOG_WARNING, "Unable to allocate file for the logs.\n");
+    BXString spaced(ProgramId());
+    BXI_ReplaceChar(spaced.text, ' ', '-');
+    if (console.file_output && std::strcmp(spaced.text, FileNameOfId(ProgramId()).text) != 0)
+        BXI_Print(BX_LOG_WARNING, "The program id '%s' cannot be a file name: this log is '%s'.", ProgramId(),
+                  console.path);
     BX_DateTime now;
     BXI_GetLocalDateTime(&now);
     BXI_PrintDebug("Logging started on %.2d-%.2d-%.2d.", now.year, now.month, now.day);

@@ -84,7 +84,7 @@ TEST(EngineLocks, AreRecursiveAndExcludeOtherThreadsUntilFullyLeft) {
         BX_Threading_UnlockMutex(c.lock);
         EXPECT_FALSE(entered.WaitFor(std::chrono::milliseconds(50))) << c.what;
         BX_Threading_UnlockMutex(c.lock);
-        EXPECT_TRUE(entered.WaitFor(std::chrono::seconds(10))) << c.what;
+        EXPECT_TRUE(entered.WaitFor(kHangLimit)) << c.what;
         other.join();
         EXPECT_FALSE(c.lock->held.load()) << c.what;
     }

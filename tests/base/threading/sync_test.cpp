@@ -45,7 +45,7 @@ TEST(MainLoopSync, ThreadWaitsForTheFrameAndOnlyItCountsAsSynchronised) {
     EXPECT_TRUE(BX_Threading_IsMainThreadOrSynchronized());
     BXI_UnlockCoreMutex(CORE_MUTEX_MAIN_LOOP);  // the frame ends
 
-    ASSERT_TRUE(syncer.entered.WaitFor(std::chrono::seconds(10)));
+    ASSERT_TRUE(syncer.entered.WaitFor(kHangLimit));
     EXPECT_EQ(BXI_GetSynchronizeWaitingCount(), 0);
     EXPECT_TRUE(main_loop->held.load());
     EXPECT_FALSE(SynchronisedOnPlainThread());
@@ -63,9 +63,9 @@ TEST(MainLoopSync, ThreadWaitsForTheFrameAndOnlyItCountsAsSynchronised) {
 TEST(MainLoopSync, MainThreadDoesNotWaitForASynchronisedThread) {
     Syncer syncer;
     ASSERT_GE(BX_Threading_CreateThread("Syncer", SynchroniseOnce, &syncer, 0), 2);
-    ASSERT_TRUE(syncer.entered.WaitFor(std::chrono::seconds(10)));
+    ASSERT_TRUE(syncer.entered.WaitFor(kHangLimit));
 
-    RunWithDeadline(std::chrono::seconds(10), "SynchronizeBegin on the main thread", [&] {
+    RunWithDeadline(kHangLimit, "SynchronizeBegin on the main thread", [&] {
         BX_Threading_SynchronizeBegin();
         EXPECT_TRUE(BX_Threading_IsMainThreadOrSynchronized());
         BX_Threading_SynchronizeEnd();

@@ -100,7 +100,7 @@ TEST(ThreadPool, WaitWithoutWorkersWarnsAndLeavesTheJobsQueued) {
     std::atomic<int> runs{0};
     BX_Threading_ScheduleJob(&runs, CountJob);
     BX_Threading_ScheduleJob(&runs, CountJob);
-    RunWithDeadline(std::chrono::seconds(10), "WaitForThreadPool without workers", [] { BX_Threading_WaitForThreadPool(); });
+    RunWithDeadline(kHangLimit, "WaitForThreadPool without workers", [] { BX_Threading_WaitForThreadPool(); });
     EXPECT_EQ(runs.load(), 0);
     const auto entries = recorder.Entries();
     ASSERT_EQ(entries.size(), 1u);

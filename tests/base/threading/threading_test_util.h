@@ -9,6 +9,11 @@
 #include <thread>
 #include <vector>
 
+// How long a wait for another thread may take before it counts as a hang. Sized for a loaded
+// two-core machine under Wine, where starting one thread can take seconds; a passing wait ends
+// at its event, so the size costs nothing.
+constexpr std::chrono::seconds kHangLimit{60};
+
 // A one-way gate: Open once, any number of waiters.
 class Gate {
 public:
@@ -23,7 +28,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return condition_.wait_for(lock, timeout, [this] { return open_; });
     }
-    void Wait() { WaitFor(std::chrono::milliseconds(10000)); }
+    void Wait() { WaitFor(kHangLimit); }
 
 private:
     std::mutex mutex_;
@@ -32,7 +37,7 @@ private:
 };
 
 // Polls until the condition holds; false after the timeout.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kHangLimit);
 
 // Waits until no engine thread is live and none is left in the registry.
 bool WaitForEngineThreadsToEnd();

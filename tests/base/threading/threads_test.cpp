@@ -65,8 +65,8 @@ TEST(EngineThreads, NonZeroFlagsAreRefusedWithoutUsingAnId) {
     const int a = BX_Threading_CreateThread("A", OpenGate, &a_done, 0);
     const int refused = BX_Threading_CreateThread("B", OpenGate, &never, 1);
     const int c = BX_Threading_CreateThread("C", OpenGate, &c_done, 0);
-    ASSERT_TRUE(a_done.WaitFor(std::chrono::seconds(10)));
-    ASSERT_TRUE(c_done.WaitFor(std::chrono::seconds(10)));
+    ASSERT_TRUE(a_done.WaitFor(kHangLimit));
+    ASSERT_TRUE(c_done.WaitFor(kHangLimit));
     ASSERT_TRUE(WaitForEngineThreadsToEnd());
 
     EXPECT_EQ(refused, 0);
@@ -89,7 +89,7 @@ TEST(EngineThreads, NullNameIsReportedOnlyInDeveloperMode) {
         Gate done;
         const int id = BX_Threading_CreateThread(nullptr, OpenGate, &done, 0);
         EXPECT_GE(id, 2) << c.developer_mode;
-        EXPECT_TRUE(done.WaitFor(std::chrono::seconds(10))) << c.developer_mode;
+        EXPECT_TRUE(done.WaitFor(kHangLimit)) << c.developer_mode;
         ASSERT_TRUE(WaitForEngineThreadsToEnd());
         EXPECT_EQ(recorder.Count(ReportRecorder::kPopup, "BX_Threading_CreateThread: creating a thread with null name."),
                   c.popups)
@@ -100,7 +100,7 @@ TEST(EngineThreads, NullNameIsReportedOnlyInDeveloperMode) {
 TEST(EngineThreads, IdsAndMainThreadTestsByKindOfThread) {
     ViewProbe engine, worker;
     const int engine_id = BX_Threading_CreateThread("Probe", RecordView, &engine, 0);
-    ASSERT_TRUE(engine.done.WaitFor(std::chrono::seconds(10)));
+    ASSERT_TRUE(engine.done.WaitFor(kHangLimit));
     BX_Threading_ScheduleJob(&worker, RecordView);
     BX_Threading_InitializeThreadPool(1);
     BX_Threading_WaitForThreadPool();
@@ -139,7 +139,7 @@ TEST(EngineThreads, NamedThreadIsRegisteredAndCountedOnlyWhileItRuns) {
         },
         &shared, 0);
     ASSERT_GE(id, 2);
-    ASSERT_TRUE(shared.started.WaitFor(std::chrono::seconds(10)));
+    ASSERT_TRUE(shared.started.WaitFor(kHangLimit));
 
     EXPECT_EQ(BXI_GetLiveThreadCount(), 1);
     EXPECT_TRUE(IsRegistered(id, "Worker"));
@@ -191,7 +191,7 @@ TEST(EngineThreads, FailedThreadStartGivesZeroAndAnError) {
     // The launcher is back: threads start again.
     Gate done;
     EXPECT_GE(BX_Threading_CreateThread("Again", OpenGate, &done, 0), 2);
-    EXPECT_TRUE(done.WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(done.WaitFor(kHangLimit));
     EXPECT_TRUE(WaitForEngineThreadsToEnd());
 }
 

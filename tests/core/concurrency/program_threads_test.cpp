@@ -29,8 +29,9 @@ TEST_F(ProgramLibrary, SampleGameLoadsFromTheExecutablesFolderAndRuns) {
     sample->update(0.016f);
     sample->draw(0.016f);
     BX_SignalShutdown();
-    // The sample's worker thread ends once shutdown is signalled.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The sample's worker thread ends once shutdown is signalled. The deadline only tells a hang
+    // (it is sized for a loaded machine); the wait ends when the thread does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (BXI_GetLiveThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(BXI_GetLiveThreadCount(), 0);

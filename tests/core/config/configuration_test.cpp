@@ -164,12 +164,36 @@ TEST_F(ConfigurationTest, ForcedVariantIsTheOnlyOneTriedAndRunsWindowed) {
     EXPECT_EQ(reports.Count(ReportRecorder::kPopup, "current platform id 'MAC/SMALL'"), 1);
 }
 
+// Values that give no frame rate are replaced, and each replacement is reported once logging
+// runs, naming the key, the value and the frame time used.
 TEST_F(ConfigurationTest, FrameTimeFromFpsLimit) {
-    const std::pair<const char*, int> cases[] = {{"60", 16}, {"58", 16}, {"0", 500}, {"abc", 500},
-                                                 {"998", 1}, {"-2", 0},  {"-5", 0}};
-    for (const auto& c : cases) {
-        ASSERT_TRUE(Read(ProgXml(std::string("fps_limit=\"") + c.first + "\"")));
-        EXPECT_EQ(State().program->video.frame_time, c.second) << c.first;
+    struct Case {
+        const char* value;
+        int frame_time;
+        const char* warning;  // null: none
+    } const cases[] = {
+        {"60", 16, nullptr},
+        {"58", 16, nullptr},
+        {"0", 500, nullptr},
+        {"998", 1, nullptr},
+        {"abc", 500, "prog.xml: fps_limit 'abc' is not a number; it reads as 0, a frame time of 500 ms."},
+        {"-1", 0, "prog.xml: fps_limit '-1' is not a frame rate of 0 or more; frames are not paced (frame time 0 ms)."},
+        {"-2", 0, "prog.xml: fps_limit '-2' is not a frame rate"},
+        {"-5", 0, "prog.xml: fps_limit '-5' is not a frame rate"},
+        {"nan", 0, "prog.xml: fps_limit 'nan' is not a frame rate"},
+        {"1e9", 0,
+         "prog.xml: fps_limit '1e9' is above 998, a frame time under 1 ms; frames are not paced (frame time 0 ms)."},
+        {"1e40", 0, "prog.xml: fps_limit '1e40' is above 998"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(Read(ProgXml(std::string("fps_limit=\"") + c.value + "\"")));
+        EXPECT_EQ(State().program->video.frame_time, c.frame_time);
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "fps_limit"), 0);  // not before logging runs
+        BXI_ReportConfigurationWarnings();
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "fps_limit"), c.warning ? 1 : 0);
+        if (c.warning) EXPECT_EQ(reports.Count(ReportRecorder::kPrint, c.warning), 1);
+        reports.Clear();
     }
 }
 
@@ -218,7 +242,6 @@ TEST_F(ConfigurationTest, WindowedAndForcedResolution) {
         {"force_windowed=\"true\"", "", 0, 0, 0, "*"},
         {"force_windowed=\"10\"", "", 0, 0, 0, "*"},
         {"force_resolution=\"1280x720\"", "resolutions=\"800x600\"", 1, 1280, 720, nullptr},
-        {"force_resolution=\"1024\"", "", 1, 1024, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.developer) + " / " + c.variant);
@@ -232,6 +255,56 @@ TEST_F(ConfigurationTest, WindowedAndForcedResolution) {
         EXPECT_EQ(s.forced_resolution, forced);
         EXPECT_EQ(s.screen_width, c.width);
         EXPECT_EQ(s.forced_height, c.height);
+    }
+}
+
+// A size no window can have is not taken from either file: a forced one is ignored as a whole
+// (the variant's resolutions are read instead), a listed one is left out, and an emptied list
+// becomes "*". Each is reported with its file and key once logging runs.
+TEST_F(ConfigurationTest, UnusableWindowSizesAreLeftOutAndReported) {
+    struct Case {
+        const char* developer;  // in developer.xml, or in prog.xml when in_prog
+        const char* variant;
+        bool in_prog;
+        const char* resolutions;
+        std::vector<std::string> warnings;
+    };
+    const std::string largest = "(1x1 to 8192x8192)";
+    const Case cases[] = {
+        {"force_resolution=\"100000x100000\"", "resolutions=\"800x600\"", false, "800x600",
+         {"developer.xml: force_resolution '100000x100000' is not a window size " + largest + "; it is ignored."}},
+        {"force_resolution=\"0x0\"", "", true, "*",
+         {"prog.xml: force_resolution '0x0' is not a window size " + largest + "; it is ignored."}},
+        {"force_resolution=\"1024\"", "", false, "*", {"developer.xml: force_resolution '1024' is not"}},
+        {"force_resolution=\"8192x8192\"", "", false, nullptr, {}},
+        {"", "resolutions=\"100000x100000,800x600,-640x-480,abc,8192x1\"", false, "800x600,8192x1",
+         {"prog.xml: variant 'WINDOWS' resolutions entry '100000x100000' is not a window size " + largest +
+              "; it is left out.",
+          "prog.xml: variant 'WINDOWS' resolutions entry '-640x-480' is not",
+          "prog.xml: variant 'WINDOWS' resolutions entry 'abc' is not"}},
+        {"", "resolutions=\"0x0\"", false, "*",
+         {"prog.xml: variant 'WINDOWS' resolutions entry '0x0' is not",
+          "prog.xml: variant 'WINDOWS' resolutions '0x0' holds no window size; '*' (the display's sizes) is used."}},
+        {"", "resolutions=\"*,100000x100000\"", false, "*,100000x100000", {}},  // "*": the display's own list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.developer) + " / " + c.variant);
+        reports.Clear();
+        ASSERT_TRUE(c.in_prog ? Read(ProgXml("", c.developer, c.variant))
+                              : Read(ProgXml("", "", c.variant), DeveloperXml(c.developer)));
+        const BraxoState& s = State();
+        EXPECT_STREQ(s.resolutions, c.resolutions);
+        const bool forced = c.resolutions == nullptr;
+        EXPECT_EQ(s.forced_resolution, forced);
+        EXPECT_EQ(s.program->video.windowed, forced ? 1 : 0);
+        EXPECT_EQ(s.program->video.width, forced ? 8192 : 0);
+        EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "window size"), 0);  // not before logging runs
+        BXI_ReportConfigurationWarnings();
+        std::vector<std::string> shown;
+        for (const ReportRecorder::Entry& entry : reports.Entries())
+            if (entry.kind == ReportRecorder::kPrint && entry.level == BX_LOG_WARNING) shown.push_back(entry.text);
+        ASSERT_EQ(shown.size(), c.warnings.size());
+        for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].rfind(c.warnings[i], 0), 0u) << shown[i];
     }
 }
 

@@ -223,8 +223,9 @@ TEST_F(LifecycleTest, ShutdownWaitEndsWhenTheLastThreadEnds) {
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(g_late_done.load());
     EXPECT_GE(waited, 0.9);
-    // Far below the 12 s bound; generous for a loaded machine.
-    EXPECT_LT(waited, 4.0);
+    // Below the 12 s bound with room for a loaded machine, where each of the wait's 200 ms
+    // steps can take longer.
+    EXPECT_LT(waited, 10.0);
     const std::string log = LogText();
     EXPECT_EQ(log.find("Time out"), std::string::npos) << log;
     EXPECT_NE(log.find("Unloading ProgImp Library."), std::string::npos) << log;

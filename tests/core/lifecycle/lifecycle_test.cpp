@@ -219,10 +219,16 @@ TEST(LifecycleUnits, ResolutionSupportFollowsTheDesktop) {
         bool windowed, supported;
     } const cases[] = {
         {800, 600, true, true},     {1870, 1010, true, true},   {1871, 1010, true, false}, {1900, 1050, true, false},
-        {1920, 1080, false, true},  {0, 600, true, false},
+        {1920, 1080, false, true},  {0, 600, true, false},      {-640, -480, true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BXI_CheckResolutionSupport(c.width, c.height, c.windowed), c.supported) << c.width << "x" << c.height;
+    // A forced variant passes every size a window can have, and no other.
+    BXI_SetStateString(BXI_GetEngineState().forced_variant, "MAC");
+    const Case forced[] = {{8192, 8192, true, true}, {8193, 600, true, false}, {100000, 100000, false, false}};
+    for (const Case& c : forced)
+        EXPECT_EQ(BXI_CheckResolutionSupport(c.width, c.height, c.windowed), c.supported) << c.width << "x" << c.height;
+    BXI_ResetEngineState();
 }
 
 namespace {

@@ -32,6 +32,10 @@ TEST_F(LogTest, FileNames) {
         {true, "FIXED_LOGNAME,LOGS_IN_WORKING_DIR", "a b c", "res://a-b-c.log"},
         {true, "", "my game", "logs://my-game-<minute>.log"},
         {true, "LOGS_IN_WORKING_DIR", "game", "res://game-<minute>.log"},
+        // Ids that are no file name still give a name in the logs folder.
+        {false, "", "../../x", "logs://.__.__x.log"},
+        {false, "", "a/b\\c:d", "logs://a_b_c_d.log"},
+        {true, "", "com.braxo..sky hop", "logs://com.braxo._sky-hop-<minute>.log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -88,6 +92,17 @@ TEST_F(LogTest, StartCreatesTheFileAnewWithTheBanner) {
         R"(Vexlor BX \(API 15\.24\.01 \+ core 2325, built [A-Z][a-z]{2} [ 0-9]\d \d{4} \d{2}:\d{2}:\d{2}\))");
     EXPECT_TRUE(std::regex_match(lines[0], banner)) << lines[0];
     EXPECT_EQ(lines[1], std::string(64, '-'));
+}
+
+// An id that cannot be a file name still gets its log, and the log says what became of it.
+TEST_F(LogTest, OddProgramIdStillGivesALogThatSaysItsName) {
+    std::strcpy(State().host_program.id, "../../x");
+    Start(BX_LOG_WARNING);
+    EXPECT_STREQ(Console().path, "logs://.__.__x.log");
+    EXPECT_TRUE(Console().file_output);
+    const std::vector<std::string> bodies = FileBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], "[WARNING] The program id '../../x' cannot be a file name: this log is 'logs://.__.__x.log'.");
 }
 
 TEST_F(LogTest, StartTakesTheConsoleSettingsInDeveloperMode) {

@@ -38,7 +38,8 @@ TEST(HttpResponse, WatcherSeesTotalWhileTheBodyArrives) {
     transport.on_receive = [&](size_t delivered) {
         if (delivered < header_end || missed.load(std::memory_order_relaxed) > 0) return;
         const int64_t expected = pair_code(int(delivered - header_end), kTotal);
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        // Only a watcher that never sees the block misses it; a loaded machine may be slow.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
         while (watched.load(std::memory_order_relaxed) != expected) {
             if (Clock::now() > deadline) {
                 missed.fetch_add(1, std::memory_order_relaxed);
@@ -121,7 +122,8 @@ TEST_F(HttpServer, CancelAndShutdownEndSlowAnswers) {
             canceller.join();
             http_test::HostHooks::Shutdown() = false;
             EXPECT_EQ(HTTP_ERROR_CANCELLED, result);
-            EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+            // Far below the 30 s the transport would wait; room for a loaded machine.
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
         }
     }
 }

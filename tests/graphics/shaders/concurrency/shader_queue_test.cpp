@@ -30,12 +30,12 @@ TEST_F(ShaderQueue, AWorkersShaderIsUploadedByTheMainThreadAndValidityWaitsForIt
         valid = BX_Graphics_IsShaderValid(record);
         done = true;
     });
-    // The main loop: frames drain the queue until the worker has its answer.
-    int frames = 0;
-    while (!done && frames < 5000) {
+    // The main loop: frames drain the queue until the worker has its answer. The deadline only
+    // tells a hang: translating under the sanitizers on a loaded machine takes its time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
         BXI_ProcessShaderQueue();
         BX_Threading_Sleep(1);
-        ++frames;
     }
     worker.join();
     ASSERT_TRUE(done);

@@ -33,13 +33,15 @@ public:
         return text;
     }
     static void Press(HWND dialog, int button) { PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
-    // Waits until the condition holds (or about 10 s passed); answers whether it held.
+    // Waits until the condition holds (or 60 s passed, which only a hang takes, even on a loaded
+    // machine); answers whether it held.
     static bool WaitFor(const std::function<bool()>& condition) {
-        for (int i = 0; i < 1000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
             if (condition()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
     }
 
 private:

@@ -153,7 +153,9 @@ TEST_F(RawInputTest, KeyboardRecordsBecomeSpecificAndGenericKeyEvents) {
         key('B', 0x30, 0),                             key('B', 0x30, KEYEVENTF_KEYUP),
     };
     ASSERT_EQ(SendInput(6, inputs, sizeof(INPUT)), 6u);
-    for (int i = 0; i < 50 && KeyEvents().size() < 10; ++i) {
+    // The keys come back through the X server: wait for all ten events, not for a set time.
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (KeyEvents().size() < 10 && GetTickCount64() < deadline) {
         Pump();
         Sleep(10);
     }

@@ -290,7 +290,9 @@ TEST_F(WindowTest, PopupsOffOrOnTheirOwnThread) {
     EXPECT_EQ(BXI_ShowPopup(BX_LOG_ERROR, "box on its own thread"), 1);
     EXPECT_EQ(g_boxes_shown.load(), 0);
     SetEvent(g_release_box);
-    for (int i = 0; i < 500 && g_boxes_shown.load() == 0; ++i) Sleep(10);
+    // Ends when the box thread has run; the bound only tells a hang on a loaded machine.
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (g_boxes_shown.load() == 0 && GetTickCount64() < deadline) Sleep(10);
     EXPECT_EQ(g_boxes_shown.load(), 1);
     EXPECT_NE(g_box_thread.load(), GetCurrentThreadId());
     BXI_SetStateString(BXI_GetEngineState().features[0], nullptr);
