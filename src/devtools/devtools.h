@@ -42,6 +42,3 @@ void BXI_SetWindowsPlatformCallHandler(BXWindowsPlatformCallHandler handler);
 void BXI_DrawSoundChannelsAndNotch();
 void BXI_DrawTimeDeltaTest(const float* seconds);
 void BXI_DrawDeveloperOverlays(float seconds);
-
-// The draw callback of the stand-by program record: a plain green screen.
-void BX_CALL BXI_DrawFallbackProgram(float seconds);
