@@ -95,6 +95,7 @@ void BXI_ResetDisplayState() {
 }
 
 void BXI_SetDesktopSizeProvider(BXDesktopSizeProvider provider) { g_desktop = provider; }
+BXDesktopSizeProvider BXI_GetDesktopSizeProvider() { return g_desktop; }
 
 void BXI_ReadDesktopSize() {
     int w = 0, h = 0;
@@ -106,6 +107,8 @@ void BXI_ReadDesktopSize() {
 void BXI_SetResolutionCheck(BXResolutionCheck check) { g_check = check ? check : DefaultResolutionCheck; }
 bool BXI_IsResolutionSupported(int width, int height, bool windowed) { return g_check(width, height, windowed); }
 void BXI_SetRectangleDrawer(BXRectangleDrawer drawer) { g_rectangle = drawer; }
+BXResolutionCheck BXI_GetResolutionCheck() { return g_check; }
+BXRectangleDrawer BXI_GetRectangleDrawer() { return g_rectangle; }
 
 int BXI_GetProgramCompareOrientation() {
     const BX_VideoParameters& v = BXI_GetEngineState().video;
@@ -473,4 +476,12 @@ void BXI_DrawLetterboxBars() {
         DrawRectangle(-vw, -1, vw, vh + 2);
     }
     BX_Graphics_SetColor(&white, &white, &white);
+}
+
+void BXI_MapPointerThroughAutoscale(int* x, int* y) {
+    if (!g_autoscale.enabled || !x || !y) return;
+    *x = BXI_TruncateToIntSafe(static_cast<float>(BXI_TruncateToIntSafe(static_cast<float>(*x) - g_autoscale.ox)) *
+                               g_autoscale.inverse_sx);
+    *y = BXI_TruncateToIntSafe(static_cast<float>(BXI_TruncateToIntSafe(static_cast<float>(*y) - g_autoscale.oy)) *
+                               g_autoscale.inverse_sy);
 }

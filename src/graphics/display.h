@@ -49,6 +49,7 @@ void BXI_ResetDisplayState();
 
 using BXDesktopSizeProvider = void (*)(int* width, int* height);
 void BXI_SetDesktopSizeProvider(BXDesktopSizeProvider provider);
+BXDesktopSizeProvider BXI_GetDesktopSizeProvider();
 // Reads the desktop size into the device screen state.
 void BXI_ReadDesktopSize();
 
@@ -81,7 +82,13 @@ void BXI_GetTypicalResolution(const char* variant, int* width, int* height);
 // Seam of the resolution check of re-initialisation: whether the device can show (w, h).
 using BXResolutionCheck = bool (*)(int width, int height, bool windowed);
 void BXI_SetResolutionCheck(BXResolutionCheck check);
+BXResolutionCheck BXI_GetResolutionCheck();
 bool BXI_IsResolutionSupported(int width, int height, bool windowed);
 // Seam of the rectangle drawing of the letterbox bars (the drawing calls' DrawRectangle).
 using BXRectangleDrawer = void(BX_CALL*)(const float* x, const float* y, const float* width, const float* height);
 void BXI_SetRectangleDrawer(BXRectangleDrawer drawer);
+BXRectangleDrawer BXI_GetRectangleDrawer();
+
+// Window coordinates to the program's while autoscaling: the offset taken off, then the
+// inverse factor applied, each truncated. Nothing while autoscaling is off.
+void BXI_MapPointerThroughAutoscale(int* x, int* y);

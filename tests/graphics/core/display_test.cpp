@@ -198,6 +198,27 @@ TEST_F(DisplayTest, AutoscaleFactorsOffsetsAndBars) {
     }
 }
 
+// Window positions back to the program's coordinates while autoscaling: the offset off, then
+// the inverse factor, each truncated; untouched while autoscaling is off.
+TEST_F(DisplayTest, PointerPositionsMapBackThroughTheAutoscale) {
+    AutoscaleState& a = BXI_GetAutoscaleState();
+    a.enabled = true;
+    a.ox = 0.0f;
+    a.oy = 60.0f;
+    a.inverse_sx = a.inverse_sy = 1.0f / 1.5f;
+    const struct {
+        bool enabled;
+        int x, y, px, py;
+    } cases[] = {{true, 960, 600, 640, 360}, {true, 0, 60, 0, 0}, {true, 1, 0, 0, -40}, {false, 961, 601, 961, 601}};
+    for (const auto& c : cases) {
+        a.enabled = c.enabled;
+        int x = c.x, y = c.y;
+        BXI_MapPointerThroughAutoscale(&x, &y);
+        EXPECT_EQ(x, c.px) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.py) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(DisplayTest, FrameProjectionCentresTheProgramArea) {
     BraxoState& engine = BXI_GetEngineState();
     SetFeatures("AUTOSCALE_RETAIN_ASPECT_RATIO");
