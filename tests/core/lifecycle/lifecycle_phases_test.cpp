@@ -288,19 +288,26 @@ TEST_F(LifecycleTest, WithoutGamePadSupportTheInputListIsEmpty) {
 namespace {
 RecordingRenderer* g_recording = nullptr;
 RendererImplementation* RecordingFactory() { return g_recording; }
+
+// The sample game on the engine's own graphics link over the recording renderer.
+class RecordingLifecycleTest : public LifecycleTest {
+protected:
+    bool Start() {
+        BXI_SetGraphicsLink(nullptr);
+        g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
+        g_recording->modes = {{640, 480}};
+        BXI_SetRendererFactory(RecordingFactory);
+        PutGame("sample_frames=\"1000\"");
+        return BXI_PreInitialize() && BXI_InitializeCore();
+    }
+};
 }  // namespace
 
 // With the engine's own graphics link over the recording renderer: while the overlay zoom is
 // not 1 the program draws into the offscreen target, which the end of the frame draws onto the
 // back buffer cleared to black.
-TEST_F(LifecycleTest, OverlayZoomDrawsTheFrameOffscreenFirst) {
-    BXI_SetGraphicsLink(nullptr);
-    g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
-    g_recording->modes = {{640, 480}};
-    BXI_SetRendererFactory(RecordingFactory);
-    PutGame("sample_frames=\"1000\"");
-    ASSERT_TRUE(BXI_PreInitialize());
-    ASSERT_TRUE(BXI_InitializeCore());
+TEST_F(RecordingLifecycleTest, OverlayZoomDrawsTheFrameOffscreenFirst) {
+    ASSERT_TRUE(Start());
     RunFrames(2);
 
     BXI_GetEngineState().overlay_zoom = 0.5f;
@@ -335,14 +342,8 @@ TEST_F(LifecycleTest, OverlayZoomDrawsTheFrameOffscreenFirst) {
 
 // With the engine's own graphics link: every frame turns the program's orientation towards its
 // target (before drawing), sets the allowed pair from the program's size and blends the angle.
-TEST_F(LifecycleTest, FramesTurnTheOrientationAndSetTheAllowedPair) {
-    BXI_SetGraphicsLink(nullptr);
-    g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
-    g_recording->modes = {{640, 480}};
-    BXI_SetRendererFactory(RecordingFactory);
-    PutGame("sample_frames=\"1000\"");
-    ASSERT_TRUE(BXI_PreInitialize());
-    ASSERT_TRUE(BXI_InitializeCore());
+TEST_F(RecordingLifecycleTest, FramesTurnTheOrientationAndSetTheAllowedPair) {
+    ASSERT_TRUE(Start());
     RunFrames(1);
 
     OrientationState& o = BXI_GetOrientationState();
