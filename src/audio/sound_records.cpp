@@ -151,11 +151,8 @@ SoundRecord* BX_CALL BX_Audio_GetSoundWithCacheMode(const char* name, int cache_
             return sound;
         }
     }
-    // A hibernating sound asked for with its data is loaded again, as LoadSound does.
-    if ((cache_mode & CACHE_GPU_MEMORY) && !(sound->cache_mode & CACHE_GPU_MEMORY) &&
-        !IsPlaceholderName(sound->name) && HasImplementation()) {
-        BXI_SetSoundCacheMode(sound, CACHE_GPU_MEMORY);
-    }
+    // A found record keeps its cache mode: a hibernating sound stays unloaded until a
+    // reference is taken through LoadSound or IncreaseSoundReferenceCount.
     return sound;
 }
 

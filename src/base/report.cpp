@@ -43,6 +43,8 @@ const char* BXI_GetLogLevelName(int level) {
     }
 }
 
+const BXReportHandlers& BXI_GetReportHandlers() { return *g_handlers.load(); }
+
 void BXI_SetReportHandlers(const BXReportHandlers* handlers) {
     if (!handlers) {
         g_handlers.store(&kDefaults);

@@ -17,6 +17,7 @@ struct BXReportHandlers {
 // installed before, so logging and popups can install theirs independently. A null set
 // restores the standard-error defaults.
 void BXI_SetReportHandlers(const BXReportHandlers* handlers);
+const BXReportHandlers& BXI_GetReportHandlers();
 
 void BXI_Print(int level, const char* format, ...) BX_PRINTF_LIKE(2, 3);
 void BXI_PrintDebug(const char* format, ...) BX_PRINTF_LIKE(1, 2);

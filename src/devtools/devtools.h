@@ -35,6 +35,7 @@ void BXI_InstallDeveloperTools(const BXDevToolsHostLink* link);
 // The Windows layer's part of the platform-call chain; null (the default) asks nothing.
 using BXWindowsPlatformCallHandler = const char* (*)(const char* command, const char* argument);
 void BXI_SetWindowsPlatformCallHandler(BXWindowsPlatformCallHandler handler);
+BXWindowsPlatformCallHandler BXI_GetWindowsPlatformCallHandler();
 
 // Frame steps. The sound channels and notch after the program's draw and the drawing
 // defaults; the time-delta test after the program's draw when its feature is set; the
@@ -42,6 +43,3 @@ void BXI_SetWindowsPlatformCallHandler(BXWindowsPlatformCallHandler handler);
 void BXI_DrawSoundChannelsAndNotch();
 void BXI_DrawTimeDeltaTest(const float* seconds);
 void BXI_DrawDeveloperOverlays(float seconds);
-
-// The draw callback of the stand-by program record: a plain green screen.
-void BX_CALL BXI_DrawFallbackProgram(float seconds);

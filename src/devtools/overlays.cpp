@@ -441,14 +441,6 @@ void BXI_DrawTimeDeltaTest(const float* seconds) {
     bxdraw::Rectangle(width * static_cast<float>(g.sweep) / 3.0f, height * 0.75f, 23.0f, 23.0f);
 }
 
-void BX_CALL BXI_DrawFallbackProgram(float) {
-    bxdraw::Alpha(1.0f);
-    bxdraw::Color(1.0f, 1.0f, 1.0f);
-    bxdraw::BlendMode(1);
-    const BX_Interface* api = BXI_GetInterface();
-    if (api && api->graphics && api->graphics->BX_Graphics_ClearScreen) api->graphics->BX_Graphics_ClearScreen(0.0f, 1.0f, 0.0f);
-}
-
 BXOverlayView BXI_GetOverlayView() {
     BXOverlayView view{};
     view.fps = g.rate.rate;

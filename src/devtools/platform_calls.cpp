@@ -173,6 +173,7 @@ const char* AskRendererAndInputs(const char* command) {
 }  // namespace
 
 void BXI_SetWindowsPlatformCallHandler(BXWindowsPlatformCallHandler handler) { g_windows_handler = handler; }
+BXWindowsPlatformCallHandler BXI_GetWindowsPlatformCallHandler() { return g_windows_handler; }
 
 void BXI_SetGameCenterServices(const BXGameCenterServices* services) {
     g_services = {ResolvedAchievements, ResolvedLeaderboards};

@@ -427,6 +427,10 @@ void BXI_SetHttpHostHooks(const BXHttpHostHooks* hooks) {
     g_is_shutdown_signalled.store(hooks ? hooks->is_shutdown_signalled : nullptr);
 }
 
+BXHttpHostHooks BXI_GetHttpHostHooks() {
+    return {g_program_id.load(), g_program_version.load(), g_platform_name.load(), g_is_shutdown_signalled.load()};
+}
+
 bool BXI_IsHttpShutdownSignalled() {
     bool (*f)() = g_is_shutdown_signalled.load();
     return f && f();

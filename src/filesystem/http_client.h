@@ -48,6 +48,7 @@ struct BXHttpHostHooks {
     bool (*is_shutdown_signalled)();
 };
 void BXI_SetHttpHostHooks(const BXHttpHostHooks* hooks);
+BXHttpHostHooks BXI_GetHttpHostHooks();
 bool BXI_IsHttpShutdownSignalled();
 
 // A request with the standard header set (Accept, User-Agent, Content-Length, Accept-Language,

@@ -95,6 +95,7 @@ void BXI_ResetDisplayState() {
 }
 
 void BXI_SetDesktopSizeProvider(BXDesktopSizeProvider provider) { g_desktop = provider; }
+BXDesktopSizeProvider BXI_GetDesktopSizeProvider() { return g_desktop; }
 
 void BXI_ReadDesktopSize() {
     int w = 0, h = 0;
@@ -106,6 +107,8 @@ void BXI_ReadDesktopSize() {
 void BXI_SetResolutionCheck(BXResolutionCheck check) { g_check = check ? check : DefaultResolutionCheck; }
 bool BXI_IsResolutionSupported(int width, int height, bool windowed) { return g_check(width, height, windowed); }
 void BXI_SetRectangleDrawer(BXRectangleDrawer drawer) { g_rectangle = drawer; }
+BXResolutionCheck BXI_GetResolutionCheck() { return g_check; }
+BXRectangleDrawer BXI_GetRectangleDrawer() { return g_rectangle; }
 
 int BXI_GetProgramCompareOrientation() {
     const BX_VideoParameters& v = BXI_GetEngineState().video;
@@ -374,6 +377,37 @@ void BXI_UpdateOverlayZoomOffsets() {
     engine.overlay_offset_y = BXI_TruncateToIntSafe((b - z * b) * 0.5f);
 }
 
+float BXI_GetOrientationAngle(int orientation) {
+    switch (orientation) {
+        case BX_ORIENTATION_PORTRAIT_UPSIDE_DOWN: return 180.0f;
+        case BX_ORIENTATION_LANDSCAPE: return -90.0f;
+        case BX_ORIENTATION_LANDSCAPE_FLIPPED: return 90.0f;
+        default: return 0.0f;
+    }
+}
+
+void BXI_AdvanceOrientationTransition(float step) {
+    OrientationState& o = g_orientation;
+    if (o.program_current == o.program_target) return;
+    o.transition_time += step;
+    if (o.transition_time >= o.transition_duration) {
+        o.transition_time = 0.0f;
+        o.program_current = o.program_target;
+    }
+}
+
+void BXI_UpdateFrameOrientation() {
+    OrientationState& o = g_orientation;
+    const BX_VideoParameters& program = ProgramVideo();
+    o.program_mask = program.width > program.height ? 12 : 3;
+    o.angle = BXI_GetOrientationAngle(o.program_current);
+    if (o.program_current != o.program_target && o.transition_duration > 0.0f) {
+        const float t = o.transition_time / o.transition_duration;
+        const float s = t * t * (3.0f - 2.0f * t);
+        o.angle = (1.0f - s) * o.angle + s * BXI_GetOrientationAngle(o.program_target);
+    }
+}
+
 void BXI_SetupFrameProjection() {
     const BraxoState& engine = BXI_GetEngineState();
     const float z = engine.overlay_zoom;
@@ -387,6 +421,19 @@ void BXI_SetupFrameProjection() {
         BXI_SetMatrixIdentity(t);
         t[0] = fx;
         t[5] = fy;
+        BXI_MultiplyMatrices(r, m, t);
+        memcpy(m, r, sizeof m);
+    }
+    // A screen buffer whose size the system imposes cannot be turned with the device: the
+    // picture is turned instead, about the buffer's centre.
+    if (g_screen.size_fixed && BXI_IsOrientationExchanged()) {
+        const float radians = g_orientation.angle * 3.14159265358979f / 180.0f;
+        const float c = std::cos(radians), sn = std::sin(radians);
+        BXI_SetMatrixIdentity(t);
+        t[0] = c;
+        t[1] = -sn;
+        t[4] = sn;
+        t[5] = c;
         BXI_MultiplyMatrices(r, m, t);
         memcpy(m, r, sizeof m);
     }
@@ -429,4 +476,12 @@ void BXI_DrawLetterboxBars() {
         DrawRectangle(-vw, -1, vw, vh + 2);
     }
     BX_Graphics_SetColor(&white, &white, &white);
+}
+
+void BXI_MapPointerThroughAutoscale(int* x, int* y) {
+    if (!g_autoscale.enabled || !x || !y) return;
+    *x = BXI_TruncateToIntSafe(static_cast<float>(BXI_TruncateToIntSafe(static_cast<float>(*x) - g_autoscale.ox)) *
+                               g_autoscale.inverse_sx);
+    *y = BXI_TruncateToIntSafe(static_cast<float>(BXI_TruncateToIntSafe(static_cast<float>(*y) - g_autoscale.oy)) *
+                               g_autoscale.inverse_sy);
 }

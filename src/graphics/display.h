@@ -31,11 +31,15 @@ struct AutoscaleState {
     float inverse_sx = 1.0f, inverse_sy = 1.0f;
 };
 
+// The program's orientation and the turn towards a target one. Nothing on this platform sets a
+// target or a duration after start-up; the frame still runs the transition and blends the
+// angle, which turns the picture only on a fixed-size screen buffer of the other orientation.
 struct OrientationState {
     int32_t program_current = BX_ORIENTATION_LANDSCAPE_FLIPPED;
     int32_t program_target = BX_ORIENTATION_LANDSCAPE_FLIPPED;
-    int32_t program_mask = 12;
-    float angle = 90.0f;
+    int32_t program_mask = 12;  // the allowed pair: 12 landscape, 3 portrait
+    float transition_time = 0.0f, transition_duration = 0.0f;  // seconds
+    float angle = 90.0f;  // degrees
 };
 
 DeviceScreenState& BXI_GetDeviceScreenState();
@@ -45,6 +49,7 @@ void BXI_ResetDisplayState();
 
 using BXDesktopSizeProvider = void (*)(int* width, int* height);
 void BXI_SetDesktopSizeProvider(BXDesktopSizeProvider provider);
+BXDesktopSizeProvider BXI_GetDesktopSizeProvider();
 // Reads the desktop size into the device screen state.
 void BXI_ReadDesktopSize();
 
@@ -61,6 +66,14 @@ void BXI_SetupOrientation();
 void BXI_SetupAutoscale();
 void BXI_UpdateAutoscale();
 void BXI_UpdateOverlayZoomOffsets();
+// The rotation angle of an orientation in degrees: 180 for 2, -90 for 4, 90 for 8, else 0.
+float BXI_GetOrientationAngle(int orientation);
+// Frame, before a pending re-initialisation: the orientation transition advances by the step
+// and ends in the target orientation once it has lasted its duration.
+void BXI_AdvanceOrientationTransition(float step);
+// Frame, before the base transform: the allowed orientation pair from the program's size and
+// the angle, blended (smoothstep) from the current to the target orientation while turning.
+void BXI_UpdateFrameOrientation();
 void BXI_SetupFrameProjection();
 void BXI_DrawLetterboxBars();
 // The typical screen size of a platform variant name such as "IOS/SMALL".
@@ -69,7 +82,13 @@ void BXI_GetTypicalResolution(const char* variant, int* width, int* height);
 // Seam of the resolution check of re-initialisation: whether the device can show (w, h).
 using BXResolutionCheck = bool (*)(int width, int height, bool windowed);
 void BXI_SetResolutionCheck(BXResolutionCheck check);
+BXResolutionCheck BXI_GetResolutionCheck();
 bool BXI_IsResolutionSupported(int width, int height, bool windowed);
 // Seam of the rectangle drawing of the letterbox bars (the drawing calls' DrawRectangle).
 using BXRectangleDrawer = void(BX_CALL*)(const float* x, const float* y, const float* width, const float* height);
 void BXI_SetRectangleDrawer(BXRectangleDrawer drawer);
+BXRectangleDrawer BXI_GetRectangleDrawer();
+
+// Window coordinates to the program's while autoscaling: the offset taken off, then the
+// inverse factor applied, each truncated. Nothing while autoscaling is off.
+void BXI_MapPointerThroughAutoscale(int* x, int* y);

@@ -22,8 +22,9 @@ BX_BatchVertex* Quad() { return BXI_GetGraphicsState().quad_template; }
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// Reads the by-pointer arguments; false (with the reason logged) when one is missing or not
-// a finite number.
+// Reads the by-pointer arguments; false when one is missing (logged: a caller error) or not a
+// finite number. A value that is not finite is skipped silently, like a null bitmap: both can
+// come from a game's per-frame state and would otherwise flood the log every frame.
 bool ReadArguments(const char* caller, std::initializer_list<const float*> pointers, float* out) {
     int i = 0;
     for (const float* p : pointers) {
@@ -31,23 +32,14 @@ bool ReadArguments(const char* caller, std::initializer_list<const float*> point
             BXI_Print(BX_LOG_ERROR, "%s: argument %d is null, nothing drawn.", caller, i + 1);
             return false;
         }
-        if (!Finite(*p)) {
-            BXI_Print(BX_LOG_ERROR, "%s: argument %d is not a finite number, nothing drawn.", caller, i + 1);
-            return false;
-        }
+        if (!Finite(*p)) return false;
         out[i++] = *p;
     }
     return true;
 }
 
-// A null bitmap is a caller error; a bitmap still loading is skipped without a message.
-bool Drawable(const char* caller, BitmapRecord* bitmap) {
-    if (!bitmap) {
-        BXI_Print(BX_LOG_ERROR, "%s: bitmap is null, nothing drawn.", caller);
-        return false;
-    }
-    return BXI_IsBitmapDrawable(bitmap);
-}
+// A null bitmap and a bitmap still loading are skipped without a message.
+bool Drawable(BitmapRecord* bitmap) { return bitmap && BXI_IsBitmapDrawable(bitmap); }
 
 bool AlphaVisible() { return g_requested.color[3] > 0.0f; }
 
@@ -113,7 +105,7 @@ void BX_CALL BX_Graphics_DrawBitmap(BitmapRecord* bitmap, const float* x, const 
         ReadArguments("BX_Graphics_DrawBitmap", {x, y}, a);
         return;
     }
-    if (!Drawable("BX_Graphics_DrawBitmap", bitmap) || !AlphaVisible()) return;
+    if (!Drawable(bitmap) || !AlphaVisible()) return;
     const float x0 = *x, y0 = *y;
     // Straight into the batch buffer with the template's depth and colour.
     BXI_BatchAppendBitmapRect(bitmap, x0, y0, x0 + static_cast<float>(bitmap->width),
@@ -129,7 +121,7 @@ void BX_CALL BX_Graphics_DrawSubBitmap(BitmapRecord* bitmap, const float* x, con
         BXI_Print(BX_LOG_ERROR, "%s: negative size (%g x %g), nothing drawn.", caller, a[4] - a[2], a[5] - a[3]);
         return;
     }
-    if (!Drawable(caller, bitmap)) return;
+    if (!Drawable(bitmap)) return;
     if (bitmap->width <= 0 || bitmap->height <= 0) return;
     SetPositions(a[0], a[1], a[0] + (a[4] - a[2]), a[1] + (a[5] - a[3]));
     const BitmapHardwareData& h = bitmap->hardware;
@@ -143,7 +135,7 @@ void BX_CALL BX_Graphics_DrawBitmapRotated(BitmapRecord* bitmap, const float* x,
                                            const float* angle, const float* scale) {
     float a[4];
     if (!ReadArguments("BX_Graphics_DrawBitmapRotated", {x, y, angle, scale}, a)) return;
-    if (!Drawable("BX_Graphics_DrawBitmapRotated", bitmap)) return;
+    if (!Drawable(bitmap)) return;
     const float s = a[3];
     const float hw = static_cast<float>(bitmap->width) * s / 2.0f;
     const float hh = static_cast<float>(bitmap->height) * s / 2.0f;
@@ -171,7 +163,7 @@ void BX_CALL BX_Graphics_DrawBitmapLine(BitmapRecord* bitmap, const float* p1, c
     }
     float a[6];
     if (!ReadArguments(caller, {&p1[0], &p1[1], &p2[0], &p2[1], &width1, &width2}, a)) return;
-    if (!Drawable(caller, bitmap)) return;
+    if (!Drawable(bitmap)) return;
     const float dx = a[3] - a[1], dy = a[0] - a[2];
     const float length = std::sqrt(dx * dx + dy * dy);
     if (!(length >= 1e-6f)) return;

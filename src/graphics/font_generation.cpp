@@ -35,8 +35,8 @@
 namespace {
 
 constexpr const char* kBadSettings =
-    "Array 'settings' is missing or has bad parms - see the font generation settings.";
-constexpr const char* kBadGlyphs = "Array 'glyphs' is missing or has bad parms - see the font generation settings.";
+    "Array 'settings' is missing or has bad parms - see specifications.";
+constexpr const char* kBadGlyphs = "Array 'glyphs' is missing or has bad parms - see specifications.";
 
 constexpr FT_Error kNoFace = 35;
 

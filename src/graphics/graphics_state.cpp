@@ -131,6 +131,8 @@ void BXI_ResetGraphicsState() {
     RepackColor(BXI_GetVertexColorOrderInUse());
 }
 
+const BXBatchHooks& BXI_GetBatchHooks() { return g_batch; }
+
 void BXI_SetBatchHooks(const BXBatchHooks* hooks) {
     if (!hooks) {
         g_batch = {NoFlush, NoSetTexture, NoRelease};

@@ -78,6 +78,7 @@ struct BXBatchHooks {
 };
 // Installs the non-null hooks (copied); null restores the do-nothing defaults.
 void BXI_SetBatchHooks(const BXBatchHooks* hooks);
+const BXBatchHooks& BXI_GetBatchHooks();
 void BXI_FlushBatch();
 
 // Colour bytes.

@@ -45,6 +45,9 @@ RendererImplementation* BXI_GetRenderer() { return g_renderer.renderer; }
 bool BXI_IsRendererReady() { return g_renderer.renderer && g_renderer.ready; }
 void BXI_SetRendererFactory(BXRendererFactory factory) { g_factory = factory; }
 void BXI_SetShaderToolSetup(BXShaderToolSetup setup) { g_shader_tool_setup = setup; }
+BXRendererFactory BXI_GetRendererFactory() { return g_factory; }
+BXShaderToolSetup BXI_GetShaderToolSetup() { return g_shader_tool_setup; }
+const BXRendererResourceHooks& BXI_GetRendererResourceHooks() { return g_resources; }
 
 void BXI_SetRendererResourceHooks(const BXRendererResourceHooks* hooks) {
     if (!hooks) {

@@ -39,6 +39,7 @@ bool BXI_IsRendererReady();
 
 using BXRendererFactory = RendererImplementation* (*)();
 void BXI_SetRendererFactory(BXRendererFactory factory);
+BXRendererFactory BXI_GetRendererFactory();
 
 // The resource work of initialisation and shutdown, in the order they run.
 struct BXRendererResourceHooks {
@@ -57,6 +58,7 @@ struct BXRendererResourceHooks {
 // Installs the non-null hooks (copied); null restores the defaults (nothing to do; shader
 // translation set-up succeeds).
 void BXI_SetRendererResourceHooks(const BXRendererResourceHooks* hooks);
+const BXRendererResourceHooks& BXI_GetRendererResourceHooks();
 
 // The shader-tool step of a build that compiles shaders at run time, in place of the
 // translation hook: called under the "ShaderTranslator" lock with the renderer's targets and
@@ -66,6 +68,7 @@ void BXI_SetRendererResourceHooks(const BXRendererResourceHooks* hooks);
 using BXShaderToolSetup = bool (*)(uint32_t targetMask, uint32_t levelMask, const BXString& outputPath,
                                    bool developerMode);
 void BXI_SetShaderToolSetup(BXShaderToolSetup setup);
+BXShaderToolSetup BXI_GetShaderToolSetup();
 
 bool BXI_LoadRendererImplementation();
 bool BXI_InitializeRenderer();

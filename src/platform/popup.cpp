@@ -50,6 +50,7 @@ void BXI_SetPopupsDisabled(bool disabled) { g_disabled.store(disabled); }
 bool BXI_ArePopupsDisabled() { return g_disabled.load(); }
 
 void BXI_SetPopupTitleSource(BXPopupTitleSource source) { g_title_source.store(source); }
+BXPopupTitleSource BXI_GetPopupTitleSource() { return g_title_source.load(); }
 
 void BXI_MakePopupCaption(int kind, char* out, int out_size) {
     if (!out || out_size < 1) return;
@@ -62,6 +63,8 @@ void BXI_MakePopupCaption(int kind, char* out, int out_size) {
 }
 
 BXPopupSink BXI_SetPopupSink(BXPopupSink sink) { return g_sink.exchange(sink ? sink : BXI_NativePopup); }
+
+const BXPopupPolicy& BXI_GetPopupPolicy() { return g_policy; }
 
 void BXI_SetPopupPolicy(const BXPopupPolicy* policy) {
     g_policy = kDefaultPolicy;

@@ -59,6 +59,7 @@ struct BXPopupPolicy {
     bool (*owned_by_desktop)();
 };
 void BXI_SetPopupPolicy(const BXPopupPolicy* policy);
+const BXPopupPolicy& BXI_GetPopupPolicy();
 bool BXI_IsPopupOwnedByDesktop();
 // The main window, owner of boxes (an opaque system handle; null while there is none).
 void BXI_SetPopupOwnerWindow(void* window);
@@ -72,6 +73,7 @@ bool BXI_ArePopupsDisabled();
 // there is no record. Null restores "no record yet".
 using BXPopupTitleSource = const char* (*)();
 void BXI_SetPopupTitleSource(BXPopupTitleSource source);
+BXPopupTitleSource BXI_GetPopupTitleSource();
 // The caption of a popup of that kind, at most out_size - 1 characters.
 void BXI_MakePopupCaption(int kind, char* out, int out_size);
 

@@ -28,7 +28,7 @@ TEST_F(SoundRecordsTest, GetSoundCountsOnceLoadSoundEveryTime) {
     EXPECT_EQ(a->reserved, -1);
 }
 
-TEST_F(SoundRecordsTest, ReleaseAfterGetSoundWarnsHibernatesAndGetSoundReloads) {
+TEST_F(SoundRecordsTest, ReleaseAfterGetSoundWarnsHibernatesAndLoadSoundReloads) {
     imp.AddFile("a.wav", 1.0f);
     SoundRecord* a = BX_Audio_GetSound("a");
     BX_Audio_ReleaseSound(a);
@@ -39,12 +39,16 @@ TEST_F(SoundRecordsTest, ReleaseAfterGetSoundWarnsHibernatesAndGetSoundReloads) 
     EXPECT_EQ(a->cache_mode, CACHE_NOTHING);
     EXPECT_EQ(imp.live_samples, 0);
 
-    // Asked for again: loaded again, though GetSound counts a record only once.
+    // Got again: GetSound counts a record only once and leaves its cache mode, so the sound
+    // stays hibernating until LoadSound takes a reference.
     EXPECT_EQ(BX_Audio_GetSound("a"), a);
     EXPECT_EQ(a->reference_count, 0);
-    EXPECT_TRUE(a->loaded);
-    EXPECT_NE(a->mixer_sample, nullptr);
+    EXPECT_FALSE(a->loaded);
+    EXPECT_EQ(a->mixer_sample, nullptr);
+    EXPECT_EQ(a->cache_mode, CACHE_NOTHING);
+    EXPECT_EQ(imp.CountCalls("LoadSound"), 1);
     EXPECT_EQ(BX_Audio_LoadSound("a"), a);
+    EXPECT_TRUE(a->loaded);
     EXPECT_EQ(a->reference_count, 1);
     EXPECT_EQ(imp.live_samples, 1);
 

@@ -10,6 +10,8 @@
 #include "audio/sound_implementation.h"
 #include "audio/sound_records.h"
 #include "core/input/input_states.h"
+#include "core/api/interface_tables.h"
+#include "core/program/program_library.h"
 #include "devtools_test_env.h"
 #include "filesystem/schemes.h"
 #include "graphics/font_manager.h"
@@ -286,13 +288,21 @@ TEST_F(OverlaysTest, DeveloperFontIsAskedForOnlyWhenTheGameShipsItOrItsSource) {
     }
 }
 
-TEST_F(OverlaysTest, StandbyPictureIsPlainGreen) {
-    BXI_DrawFallbackProgram(0.016f);
+// The stand-by record draws its green picture at full alpha, whatever was set before.
+TEST_F(OverlaysTest, StandbyRecordDrawsPlainGreen) {
+    BX_ProgramInterface record;
+    BXI_MakeStandbyRecord(&record);
+    const float half = 0.5f;
+    BXI_GetInterface()->graphics->BX_Graphics_SetColor(&half, &half, &half);
+    BXI_GetInterface()->graphics->BX_Graphics_SetAlpha(&half);
+    ASSERT_NE(record.draw, nullptr);
+    record.draw(0.016f);
     const std::vector<Drawn> clears = RecordingGraphics::Of("clear");
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].r, 0.0f);
     EXPECT_EQ(clears[0].g, 1.0f);
     EXPECT_EQ(clears[0].b, 0.0f);
+    EXPECT_EQ(clears[0].a, 1.0f);  // the alpha in force at the clear
 }
 
 }  // namespace

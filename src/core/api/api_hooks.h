@@ -19,3 +19,4 @@ struct BXApiHooks {
 // Installs the non-null hooks of the set (copied); null members keep the hook installed
 // before. A null set restores the defaults.
 void BXI_SetApiHooks(const BXApiHooks* hooks);
+const BXApiHooks& BXI_GetApiHooks();

@@ -26,6 +26,8 @@ void BXI_SetApiHooks(const BXApiHooks* hooks) {
     if (hooks->call_function) g_hooks.call_function = hooks->call_function;
 }
 
+const BXApiHooks& BXI_GetApiHooks() { return g_hooks; }
+
 void BX_CALL BX_AddConsoleCommand(const char* text, const char* description) {
     BXI_GuardApiCall("BX_AddConsoleCommand", [&] { g_hooks.add_console_command(text, description); });
 }

@@ -53,7 +53,7 @@ struct BXGraphicsLink {
     void (*update_autoscale)();
     void (*setup_orientation)();
     // Frame: render-state cache cleared, BeginFrame, viewport, batch reset, BeginDrawing, the
-    // frame's base transform and the overlay-zoom target.
+    // allowed orientations and angle, the frame's base transform and the overlay-zoom target.
     void (*begin_frame)(float step);
     bool (*is_ready_to_render)();
     // Depths of the world, view and projection transform stacks and the render-target stack.
@@ -72,6 +72,8 @@ struct BXGraphicsLink {
     void (*update_overlay_zoom_offsets)();
     // Engine shutdown, after shutdown_renderer: the renderer object goes.
     void (*delete_renderer)();
+    // Frame, before a pending re-initialisation: the program's orientation transition.
+    void (*advance_orientation)(float step);
 };
 
 // The graphics area's own link, installed unless a test installs another.

@@ -78,6 +78,7 @@ void RunDeviceWork(BraxoState& state, BXLifecycleState& lifecycle, float& step, 
     // A module may pause the program: the step becomes 0, the update test below still uses
     // the measured milliseconds.
     BXI_RunExtensionModuleFrame(&step);
+    graphics.advance_orientation(step);
     if (lifecycle.reinit_pending) BXI_ApplyPendingReinitialization();
     graphics.begin_frame(step);
 

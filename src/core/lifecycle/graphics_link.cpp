@@ -94,6 +94,7 @@ void BeginFrame(float) {
     renderer->SetViewport(0, 0, width, height, 0.0f, 1.0f);
     BXI_BeginBatchFrame();
     renderer->BeginDrawing();
+    BXI_UpdateFrameOrientation();
     BXI_SetupFrameProjection();
     PushOverlayZoomTarget();
 }
@@ -208,6 +209,7 @@ const BXGraphicsLink& BXI_GetEngineGraphicsLink() {
                                         ViewTop,
                                         ResetAfterReinitialize,
                                         BXI_UpdateOverlayZoomOffsets,
-                                        DeleteRenderer};
+                                        DeleteRenderer,
+                                        BXI_AdvanceOrientationTransition};
     return link;
 }

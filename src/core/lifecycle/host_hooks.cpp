@@ -1,6 +1,6 @@
 // The hooks through which the layers below the host (reporting, popups, the HTTP client, the
-// configuration reader, the API's forwarding slots, the file system) reach the running host.
-// Installed once at the start of pre-initialisation.
+// configuration reader, the API's forwarding slots, pointer input, the file system) reach the
+// running host. Installed once at the start of pre-initialisation.
 #include "base/report.h"
 #include "base/threading/threads.h"
 #include "core/api/api_hooks.h"
@@ -10,6 +10,7 @@
 #include "core/config/features.h"
 #include "core/config/platform_tables.h"
 #include "core/engine_state.h"
+#include "core/input/input_hooks.h"
 #include "core/input/input_names.h"
 #include "core/lifecycle/devices.h"
 #include "core/lifecycle/lifecycle.h"
@@ -17,6 +18,7 @@
 #include "devtools/devtools.h"
 #include "filesystem/http_client.h"
 #include "filesystem/schemes.h"
+#include "graphics/display.h"
 #include "platform/popup.h"
 
 namespace {
@@ -78,6 +80,11 @@ void BXI_InstallHostHooks() {
 
     const BXDevToolsHostLink devtools = {InputCount, Input, StartupVideo, AllowAllResolutions, ShowFps};
     BXI_InstallDeveloperTools(&devtools);
+
+    // Pointer positions reach the program in its own coordinates while autoscaling.
+    BXInputHooks input = {};
+    input.autoscale_pointer = BXI_MapPointerThroughAutoscale;
+    BXI_SetInputHooks(&input);
 }
 
 void BXI_InstallPopupPolicy() {

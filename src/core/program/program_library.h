@@ -54,3 +54,6 @@ void BXI_MergeProgramRecord();
 
 // Fills a stand-by record (used by the loader; exposed for tests).
 void BXI_MakeStandbyRecord(BX_ProgramInterface* record);
+// The stand-by record's draw callback: alpha 1, white, blend mode 1, the screen cleared to
+// green.
+void BX_CALL BXI_DrawFallbackProgram(float seconds);

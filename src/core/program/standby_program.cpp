@@ -1,7 +1,9 @@
 // The stand-by program: what runs in place of a program library of another interface
-// version, until the process ends.
+// version, until the process ends. Its picture goes through the API root table's graphics
+// sub-table, as a game's would.
 #include <cstring>
 
+#include "core/api/interface_tables.h"
 #include "core/program/program_library.h"
 
 namespace {
@@ -9,15 +11,20 @@ namespace {
 bool BX_CALL StandbyInit(void) { return true; }
 void BX_CALL StandbyShutdown(void) {}
 void BX_CALL StandbyUpdate(float) {}
-
-// The green picture needs the graphics sub-table (alpha 1, white, blend mode 1, clear to
-// green), which the graphics area fills; until that table exists there is nothing to draw
-// with, and the frame shows whatever the renderer cleared to.
-void BX_CALL StandbyDraw(float) {}
-
 int BX_CALL StandbyEvent(BX_Event) { return 0; }
 
 }  // namespace
+
+void BX_CALL BXI_DrawFallbackProgram(float) {
+    const BX_Interface* api = BXI_GetInterface();
+    const BX_GraphicsInterface* g = api ? api->graphics : nullptr;
+    if (!g) return;  // no graphics area in this build: nothing to draw with
+    const float one = 1.0f;
+    if (g->BX_Graphics_SetAlpha) g->BX_Graphics_SetAlpha(&one);
+    if (g->BX_Graphics_SetColor) g->BX_Graphics_SetColor(&one, &one, &one);
+    if (g->BX_Graphics_SetBlendMode) g->BX_Graphics_SetBlendMode(1);
+    if (g->BX_Graphics_ClearScreen) g->BX_Graphics_ClearScreen(0.0f, 1.0f, 0.0f);
+}
 
 void BXI_MakeStandbyRecord(BX_ProgramInterface* record) {
     std::memset(static_cast<void*>(record), 0, sizeof(*record));
@@ -27,6 +34,6 @@ void BXI_MakeStandbyRecord(BX_ProgramInterface* record) {
     record->init = StandbyInit;
     record->shutdown = StandbyShutdown;
     record->update = StandbyUpdate;
-    record->draw = StandbyDraw;
+    record->draw = BXI_DrawFallbackProgram;
     record->event = StandbyEvent;
 }

@@ -1,6 +1,7 @@
 // Start-up, frame and re-initialisation details on the headless host: identity warnings and
 // folder names, the parameter check, popups queued by other threads, slow uploads, pacing,
-// forced and odd re-initialisation requests, and a thread that ends during the shutdown wait.
+// forced and odd re-initialisation requests, a thread that ends during the shutdown wait, and
+// the frame's orientation steps.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "filesystem/search_paths.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/bitmap_record.h"
+#include "graphics/display.h"
 #include "graphics/renderer_setup.h"
 #include "support/recording_renderer.h"
 #include "core/lifecycle/lifecycle.h"
@@ -287,19 +289,26 @@ TEST_F(LifecycleTest, WithoutGamePadSupportTheInputListIsEmpty) {
 namespace {
 RecordingRenderer* g_recording = nullptr;
 RendererImplementation* RecordingFactory() { return g_recording; }
+
+// The sample game on the engine's own graphics link over the recording renderer.
+class RecordingLifecycleTest : public LifecycleTest {
+protected:
+    bool Start() {
+        BXI_SetGraphicsLink(nullptr);
+        g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
+        g_recording->modes = {{640, 480}};
+        BXI_SetRendererFactory(RecordingFactory);
+        PutGame("sample_frames=\"1000\"");
+        return BXI_PreInitialize() && BXI_InitializeCore();
+    }
+};
 }  // namespace
 
 // With the engine's own graphics link over the recording renderer: while the overlay zoom is
 // not 1 the program draws into the offscreen target, which the end of the frame draws onto the
 // back buffer cleared to black.
-TEST_F(LifecycleTest, OverlayZoomDrawsTheFrameOffscreenFirst) {
-    BXI_SetGraphicsLink(nullptr);
-    g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
-    g_recording->modes = {{640, 480}};
-    BXI_SetRendererFactory(RecordingFactory);
-    PutGame("sample_frames=\"1000\"");
-    ASSERT_TRUE(BXI_PreInitialize());
-    ASSERT_TRUE(BXI_InitializeCore());
+TEST_F(RecordingLifecycleTest, OverlayZoomDrawsTheFrameOffscreenFirst) {
+    ASSERT_TRUE(Start());
     RunFrames(2);
 
     BXI_GetEngineState().overlay_zoom = 0.5f;
@@ -328,6 +337,38 @@ TEST_F(LifecycleTest, OverlayZoomDrawsTheFrameOffscreenFirst) {
     g_recording->ClearLog();
     RunFrames(1);
     EXPECT_EQ(g_recording->CountCalls("SetRenderTargets(TRANSFORMED_FRAME_BUFFER"), 0);
+    BXI_Shutdown();
+    BXI_SetRendererFactory(nullptr);
+}
+
+// With the engine's own graphics link: every frame turns the program's orientation towards its
+// target (before drawing), sets the allowed pair from the program's size and blends the angle.
+TEST_F(RecordingLifecycleTest, FramesTurnTheOrientationAndSetTheAllowedPair) {
+    ASSERT_TRUE(Start());
+    RunFrames(1);
+
+    OrientationState& o = BXI_GetOrientationState();
+    o.program_mask = 0;
+    o.program_current = BX_ORIENTATION_LANDSCAPE;
+    o.program_target = BX_ORIENTATION_LANDSCAPE_FLIPPED;
+    o.transition_duration = 10.0f;
+    o.transition_time = 5.0f;
+    RunFrames(1);
+    EXPECT_EQ(o.program_mask, 12);  // 640x480: both landscape orientations
+    EXPECT_EQ(o.program_current, BX_ORIENTATION_LANDSCAPE);
+    EXPECT_GT(o.transition_time, 5.0f);
+    EXPECT_NEAR(o.angle, 0.0f, 1.0f);  // half way from -90 to 90
+
+    o.transition_time = 9.9999f;
+    RunFrames(1);
+    EXPECT_EQ(o.program_current, BX_ORIENTATION_LANDSCAPE_FLIPPED);
+    EXPECT_EQ(o.transition_time, 0.0f);
+    EXPECT_EQ(o.angle, 90.0f);
+
+    BXI_GetEngineState().program->video.width = 480;
+    BXI_GetEngineState().program->video.height = 640;
+    RunFrames(1);
+    EXPECT_EQ(o.program_mask, 3);
     BXI_Shutdown();
     BXI_SetRendererFactory(nullptr);
 }

@@ -129,31 +129,24 @@ TEST_F(Draw, SkipsDrawNothing) {
     BX_Graphics_SetAlpha(&one);
 }
 
-// Bad arguments: a clear line in the log, nothing drawn, nothing touched.
-TEST_F(Draw, BadArgumentsAreLoggedAndDrawNothing) {
+// Bad arguments draw nothing. Missing pointers and negative sizes get a clear line in the log;
+// a null bitmap and a value that is not finite are skipped silently (they come from a game's
+// per-frame state and would repeat every frame).
+TEST_F(Draw, BadArgumentsDrawNothing) {
     TestBitmap bitmap;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     float zero = 0, one = 1, minus = -1, bad = nan;
-    const float p[2] = {0, 0}, q[2] = {nan, 1}, colour[4] = {1, 1, 1, 1};
+    const float p[2] = {0, 0}, p2[2] = {10, 10}, q[2] = {nan, 1}, colour[4] = {1, 1, 1, 1};
     const struct {
         const char* fragment;
         std::function<void()> call;
     } cases[] = {
-        {"BX_Graphics_DrawBitmap: bitmap is null", [&] { BX_Graphics_DrawBitmap(nullptr, &zero, &zero); }},
         {"BX_Graphics_DrawBitmap: argument 2 is null", [&] { BX_Graphics_DrawBitmap(&bitmap.record, &zero, nullptr); }},
-        {"BX_Graphics_DrawBitmap: argument 1 is not a finite", [&] { BX_Graphics_DrawBitmap(&bitmap.record, &bad, &zero); }},
         {"BX_Graphics_DrawRectangle: negative size", [&] { BX_Graphics_DrawRectangle(&zero, &zero, &minus, &one); }},
-        {"BX_Graphics_DrawRectangle: argument 4 is not a finite", [&] { BX_Graphics_DrawRectangle(&zero, &zero, &one, &bad); }},
         {"BX_Graphics_DrawSubBitmap: negative size",
          [&] { BX_Graphics_DrawSubBitmap(&bitmap.record, &zero, &zero, &one, &zero, &zero, &one); }},
-        {"BX_Graphics_DrawBitmapRotated: argument 4 is not a finite",
-         [&] { BX_Graphics_DrawBitmapRotated(&bitmap.record, &zero, &zero, &zero, &bad); }},
-        {"BX_Graphics_DrawBitmapRotated: bitmap is null",
-         [&] { BX_Graphics_DrawBitmapRotated(nullptr, &zero, &zero, &zero, &one); }},
         {"BX_Graphics_DrawBitmapLine: a point or colour argument is null",
          [&] { BX_Graphics_DrawBitmapLine(&bitmap.record, p, nullptr, 1, 1, colour, colour); }},
-        {"BX_Graphics_DrawBitmapLine: argument 3 is not a finite",
-         [&] { BX_Graphics_DrawBitmapLine(&bitmap.record, p, q, 1, 1, colour, colour); }},
         {"BX_Graphics_DrawBitmapQuad: vertices are null", [&] { BX_Graphics_DrawBitmapQuad(nullptr, nullptr); }},
         {"BX_Graphics_DrawLine: argument 3 is null", [&] { BX_Graphics_DrawLine(&zero, &zero, nullptr, &one); }},
         {"BX_Graphics_DrawLineVertices: vertices are null", [&] { BX_Graphics_DrawLineVertices(nullptr); }},
@@ -167,6 +160,27 @@ TEST_F(Draw, BadArgumentsAreLoggedAndDrawNothing) {
         Flush();
         EXPECT_EQ(Draws().size(), 0u) << c.fragment;
         EXPECT_EQ(recorder_->Count(ReportRecorder::kPrint, c.fragment), 1) << c.fragment;
+    }
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } silent[] = {
+        {"DrawBitmap null bitmap", [&] { BX_Graphics_DrawBitmap(nullptr, &zero, &zero); }},
+        {"DrawBitmap NaN x", [&] { BX_Graphics_DrawBitmap(&bitmap.record, &bad, &zero); }},
+        {"DrawRectangle NaN height", [&] { BX_Graphics_DrawRectangle(&zero, &zero, &one, &bad); }},
+        {"DrawSubBitmap null bitmap", [&] { BX_Graphics_DrawSubBitmap(nullptr, &zero, &zero, &zero, &zero, &one, &one); }},
+        {"DrawBitmapRotated NaN scale", [&] { BX_Graphics_DrawBitmapRotated(&bitmap.record, &zero, &zero, &zero, &bad); }},
+        {"DrawBitmapRotated null bitmap", [&] { BX_Graphics_DrawBitmapRotated(nullptr, &zero, &zero, &zero, &one); }},
+        {"DrawBitmapLine NaN point", [&] { BX_Graphics_DrawBitmapLine(&bitmap.record, p, q, 1, 1, colour, colour); }},
+        {"DrawBitmapLine null bitmap", [&] { BX_Graphics_DrawBitmapLine(nullptr, p, p2, 1, 1, colour, colour); }},
+        {"DrawLine NaN end", [&] { BX_Graphics_DrawLine(&zero, &zero, &bad, &one); }},
+    };
+    for (const auto& c : silent) {
+        recorder_->Clear();
+        c.call();
+        Flush();
+        EXPECT_EQ(Draws().size(), 0u) << c.what;
+        EXPECT_TRUE(recorder_->Entries().empty()) << c.what;
     }
     // An index past the caller's vertices would make the device read past them.
     BX_BatchVertex v[3] = {};

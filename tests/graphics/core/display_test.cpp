@@ -1,5 +1,5 @@
-// Resolution choice, the "*" list, autoscaling, the frame's base transform and the letterbox
-// bars.
+// Resolution choice, the "*" list, autoscaling and pointer mapping, the frame's orientation and
+// base transform, and the letterbox bars.
 #include <string>
 #include <vector>
 
@@ -198,6 +198,27 @@ TEST_F(DisplayTest, AutoscaleFactorsOffsetsAndBars) {
     }
 }
 
+// Window positions back to the program's coordinates while autoscaling: the offset off, then
+// the inverse factor, each truncated; untouched while autoscaling is off.
+TEST_F(DisplayTest, PointerPositionsMapBackThroughTheAutoscale) {
+    AutoscaleState& a = BXI_GetAutoscaleState();
+    a.enabled = true;
+    a.ox = 0.0f;
+    a.oy = 60.0f;
+    a.inverse_sx = a.inverse_sy = 1.0f / 1.5f;
+    const struct {
+        bool enabled;
+        int x, y, px, py;
+    } cases[] = {{true, 960, 600, 640, 360}, {true, 0, 60, 0, 0}, {true, 1, 0, 0, -40}, {false, 961, 601, 961, 601}};
+    for (const auto& c : cases) {
+        a.enabled = c.enabled;
+        int x = c.x, y = c.y;
+        BXI_MapPointerThroughAutoscale(&x, &y);
+        EXPECT_EQ(x, c.px) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.py) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(DisplayTest, FrameProjectionCentresTheProgramArea) {
     BraxoState& engine = BXI_GetEngineState();
     SetFeatures("AUTOSCALE_RETAIN_ASPECT_RATIO");
@@ -221,6 +242,83 @@ TEST_F(DisplayTest, FrameProjectionCentresTheProgramArea) {
         EXPECT_FLOAT_EQ(m[4] * c.x + m[5] * c.y + m[7], c.sy);
     }
     BX_Graphics_PopWorldTransform();
+}
+
+// The frame's orientation: the allowed pair from the program's size, the angle of each
+// orientation and its blend while turning, and the end of a turn.
+TEST_F(DisplayTest, FrameOrientationAllowedPairAndAngle) {
+    BraxoState& engine = BXI_GetEngineState();
+    OrientationState& o = BXI_GetOrientationState();
+    const struct {
+        int w, h, mask;
+    } sizes[] = {{800, 600, 12}, {600, 800, 3}, {600, 600, 3}};
+    for (const auto& c : sizes) {
+        engine.host_program.video.width = c.w;
+        engine.host_program.video.height = c.h;
+        BXI_UpdateFrameOrientation();
+        EXPECT_EQ(o.program_mask, c.mask) << c.w << "x" << c.h;
+    }
+    const struct {
+        int orientation;
+        float angle;
+    } angles[] = {{1, 0}, {2, 180}, {4, -90}, {8, 90}, {3, 0}, {0, 0}};
+    for (const auto& c : angles) {
+        o.program_current = o.program_target = c.orientation;
+        BXI_UpdateFrameOrientation();
+        EXPECT_EQ(o.angle, c.angle) << c.orientation;
+    }
+    // From 4 (-90) to 8 (90) over one second, smoothstep: s(0.25) = 0.15625, s(0.5) = 0.5.
+    o.program_current = BX_ORIENTATION_LANDSCAPE;
+    o.program_target = BX_ORIENTATION_LANDSCAPE_FLIPPED;
+    o.transition_duration = 1.0f;
+    o.transition_time = 0.0f;
+    BXI_AdvanceOrientationTransition(0.25f);
+    BXI_UpdateFrameOrientation();
+    EXPECT_FLOAT_EQ(o.angle, -90.0f * 0.84375f + 90.0f * 0.15625f);
+    BXI_AdvanceOrientationTransition(0.25f);
+    BXI_UpdateFrameOrientation();
+    EXPECT_NEAR(o.angle, 0.0f, 1e-4f);
+    EXPECT_EQ(o.program_current, BX_ORIENTATION_LANDSCAPE);
+    BXI_AdvanceOrientationTransition(0.5f);  // the duration is reached: the turn ends
+    EXPECT_EQ(o.program_current, BX_ORIENTATION_LANDSCAPE_FLIPPED);
+    EXPECT_EQ(o.transition_time, 0.0f);
+    BXI_AdvanceOrientationTransition(0.5f);  // nothing turns any more
+    EXPECT_EQ(o.transition_time, 0.0f);
+}
+
+// A fixed-size portrait screen buffer under a landscape program: the base transform turns the
+// program area by the orientation's angle about the buffer's centre; a buffer that is not
+// fixed is never turned.
+TEST_F(DisplayTest, FrameProjectionTurnsOnlyAFixedScreenBufferOfTheOtherOrientation) {
+    BraxoState& engine = BXI_GetEngineState();
+    engine.video.reference_width = engine.video.width = 800;
+    engine.video.reference_height = engine.video.height = 600;
+    DeviceScreenState& screen = BXI_GetDeviceScreenState();
+    screen.width = 600;
+    screen.height = 800;
+    screen.orientation = BX_ORIENTATION_PORTRAIT;
+    OrientationState& o = BXI_GetOrientationState();
+    o.program_current = o.program_target = BX_ORIENTATION_LANDSCAPE_FLIPPED;
+    o.angle = 90.0f;
+    struct Case {
+        bool fixed;
+        float x, y, sx, sy;
+    } cases[] = {
+        {true, 0, 0, 600, 0},       // the program's top left at the buffer's top right
+        {true, 800, 600, 0, 800},
+        {true, 400, 300, 300, 400},
+        {false, 0, 0, -100, 100},   // centred, not turned
+    };
+    for (const Case& c : cases) {
+        screen.size_fixed = c.fixed;
+        BXI_SetupFrameProjection();
+        float m[16];
+        BX_Graphics_PeekWorldTransform(m);
+        EXPECT_NEAR(m[0] * c.x + m[1] * c.y + m[3], c.sx, 1e-3f) << c.fixed << " " << c.x;
+        EXPECT_NEAR(m[4] * c.x + m[5] * c.y + m[7], c.sy, 1e-3f) << c.fixed << " " << c.x;
+        BX_Graphics_PopWorldTransform();
+    }
+    screen.size_fixed = 0;
 }
 
 }  // namespace

@@ -254,8 +254,8 @@ TEST_F(FontStrip, BrokenSourcesFailWithTheirCause) {
     PutStrip("three.png", Beside({Block(3, 2), Block(3, 2), Block(3, 2)}, 1));
     PutStrip("blank.png", {"....", "...."});
     const std::string nodes3 = "<array id=\"glyphs\"><node id=\"65\" /><node id=\"66\" /><node id=\"67\" /></array>";
-    const std::string bad_glyphs = "Array 'glyphs' is missing or has bad parms - see the font generation settings.";
-    const std::string bad_settings = "Array 'settings' is missing or has bad parms - see the font generation settings.";
+    const std::string bad_glyphs = "Array 'glyphs' is missing or has bad parms - see specifications.";
+    const std::string bad_settings = "Array 'settings' is missing or has bad parms - see specifications.";
     struct Case {
         const char* name;
         const char* bitmap;

@@ -23,6 +23,7 @@ bool EndsWith(const char* path, const char* extension) {
 }  // namespace
 
 void BXI_SetSoundWindowSource(void* (*window)()) { g_window_source = window; }
+BXSoundWindowSource BXI_GetSoundWindowSource() { return g_window_source; }
 
 SoundImplementation* BXI_CreateSoundImpVELM() { return new SoundImpVELM(); }
 

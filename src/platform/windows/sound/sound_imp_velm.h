@@ -53,3 +53,5 @@ SoundImplementation* BXI_CreateSoundImpVELM();
 // Where the mixer finds the main window; the window layer installs it. Without one the mixer
 // binds to the desktop window.
 void BXI_SetSoundWindowSource(void* (*window)());
+using BXSoundWindowSource = void* (*)();
+BXSoundWindowSource BXI_GetSoundWindowSource();

@@ -127,9 +127,26 @@ bool ContextImpWGL::InitializeWindow(HWND main_window, BX_VideoParameters* video
     window = main_window;
     bool result = SetUpPixelFormatAndContext(window, false);
     if (result && video && !video->windowed) result = SetDisplayMode(video->width, video->height, false);
-    if (!result) window = nullptr;
+    if (!result) {
+        // A failed start (a fullscreen mode that cannot be set, a context that cannot be made
+        // current) leaves nothing behind: the host rolls back and initialises again, and each
+        // attempt would otherwise keep one more context alive, the first one still current.
+        ReleaseContext(window);
+        window = nullptr;
+    }
     ready = result;
     return result;
+}
+
+void ContextImpWGL::ReleaseContext(HWND target) {
+    if (rendering_context) {
+        if (wglGetCurrentContext() == rendering_context) wglMakeCurrent(nullptr, nullptr);
+        if (!wglDeleteContext(rendering_context))
+            BXI_Print(BX_LOG_ERROR, "WGL context failed to destroy the rendering context.");
+        rendering_context = nullptr;
+    }
+    if (target && device_context) ReleaseDC(target, device_context);
+    device_context = nullptr;
 }
 
 void ContextImpWGL::ProbeExtensions(HWND temporary) {

@@ -64,5 +64,7 @@ public:
 
 private:
     void ProbeExtensions(HWND temporary);
+    // Deletes the rendering context (no longer current) and releases the window's device context.
+    void ReleaseContext(HWND target);
     bool ChangeDisplay(const DEVMODEA* mode);
 };

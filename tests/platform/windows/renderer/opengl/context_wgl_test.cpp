@@ -147,6 +147,28 @@ TEST_F(WglContextTest, SwapIntervalIsNegatedWithTearControl) {
     context.SetSwapInterval(1);  // the driver's own call accepts it
 }
 
+// A fullscreen start at a size the display does not list fails; the host then rolls back and
+// starts again, so a failed start must leave no context behind, current or not.
+TEST_F(WglContextTest, FailedFullscreenStartLeavesNoContextBehind) {
+    video.width = 123;
+    video.height = 45;
+    video.windowed = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(context.InitializeWindow(window, &video, 0)) << attempt;
+        EXPECT_FALSE(context.ready) << attempt;
+        EXPECT_EQ(context.window, nullptr) << attempt;
+        EXPECT_EQ(wglGetCurrentContext(), nullptr) << attempt;
+        EXPECT_EQ(context.rendering_context, nullptr) << attempt;
+        EXPECT_EQ(context.device_context, nullptr) << attempt;
+    }
+    // The roll-back's windowed start on the same window works.
+    video.width = 320;
+    video.height = 240;
+    video.windowed = 1;
+    ASSERT_TRUE(context.InitializeWindow(window, &video, 0));
+    EXPECT_EQ(wglGetCurrentContext(), context.rendering_context);
+}
+
 TEST(WglWithoutWindow, FailsWithoutTouchingTheScreen) {
     ReportRecorder reports;
     BXI_SetRendererWindowLink(BXRendererWindowLink{});
