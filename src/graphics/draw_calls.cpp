@@ -99,7 +99,7 @@ void BX_CALL BX_Graphics_ClearDepth(float depth) {
 }
 
 void BX_CALL BX_Graphics_DrawBitmap(BitmapRecord* bitmap, const float* x, const float* y) {
-    // The hot path: the checks of ReadArguments inline, one pass over the template.
+    // The hot path: the checks of ReadArguments inline.
     if (!x || !y || !Finite(*x) || !Finite(*y)) {
         float a[2];
         ReadArguments("BX_Graphics_DrawBitmap", {x, y}, a);

@@ -49,6 +49,7 @@
 #include "platform/windows/renderer/window_link.h"
 #include "platform/windows/sound/sound_imp_velm.h"
 #include "platform/windows/xinput/input_imp_xinput.h"
+#include "shadertool/shader_xml_reader.h"
 namespace {
 
 // The slots of a table of function pointers, for comparing whole tables.
@@ -152,10 +153,12 @@ TEST_F(ProgramWiring, TheProgramsOwnRendererRunsOnItsWindow) {
                              DefaultsOf(BXI_GetRendererResourceHooks, BXI_SetRendererResourceHooks))
                     .empty());
     EXPECT_TRUE(DefaultSlots(BXI_GetBatchHooks(), DefaultsOf(BXI_GetBatchHooks, BXI_SetBatchHooks)).empty());
-    // Slots 3 to 6 (bound render targets and the texture filter) are being wired on other
-    // branches; the font upload's default is the engine's own.
+    // The font upload's default (slot 3) is the engine's own.
     const BXBitmapHostHooks bitmap_defaults = DefaultsOf(BXI_GetBitmapHostHooks, BXI_SetBitmapHostHooks);
-    EXPECT_EQ(DefaultSlots(BXI_GetBitmapHostHooks(), bitmap_defaults, {3, 4, 5, 6}), std::vector<int>{7});
+    EXPECT_EQ(DefaultSlots(BXI_GetBitmapHostHooks(), bitmap_defaults), std::vector<int>{3});
+    // Shader descriptions find the bitmaps their textures name through the bitmap manager.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(ShaderTool::GetBitmapLookup()),
+              reinterpret_cast<uintptr_t>(&BX_Graphics_GetBitmap));
 }
 
 TEST_F(ProgramWiring, DisplayAndDrawingSeamsAreTheHosts) {
