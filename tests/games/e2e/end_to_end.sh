@@ -48,6 +48,8 @@ log="$(find "$WINEPREFIX/drive_c/users" -path '*End_To_End_Game*' -name '*.log' 
 lines=("Created window (800x600)" "Setting up autoscaling from 640x480 -> 800x600."
   "e2e: picture held for the capture" "e2e: capture done" "e2e: result updates=")
 pending sequence_refresh || lines+=("e2e: sequence refreshed")
+# Direct3D 11 reads render targets back; OpenGL does not.
+if [ "$program" = d3d11 ]; then lines+=("e2e: render target read back"); else lines+=("e2e: no render target read-back"); fi
 for line in "${lines[@]}"; do
   grep -qF "$line" "$log" || fail "missing in the log: $line"
 done
@@ -56,23 +58,29 @@ done
 cp -f "$shot" "${TMPDIR:-/tmp}/braxo-game-e2e-$program.png" 2>/dev/null
 
 convert "$shot" ppm:"$work/shot.ppm" || fail "screenshot unreadable"
-python3 - "$work/shot.ppm" "$known_pending" <<'PY'
+readback=""
+if [ "$program" = d3d11 ]; then
+  convert "$game/readback.png" -alpha off ppm:"$work/readback.ppm" || fail "no readable readback.png"
+  readback="$work/readback.ppm"
+fi
+python3 - "$work/shot.ppm" "$known_pending" "$readback" <<'PY'
 import sys
 
-data = open(sys.argv[1], "rb").read()
+def read_ppm(path):
+    data = open(path, "rb").read()
+    # Binary PPM: "P6", width, height, 255, then RGB bytes.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
 pending = set(sys.argv[2].split())
-# Binary PPM: "P6", width, height, 255, then RGB bytes.
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace():
-        at += 1
-    start = at
-    while not data[at:at + 1].isspace():
-        at += 1
-    fields.append(data[start:at])
-at += 1
-width, height = int(fields[1]), int(fields[2])
-pixels = data[at:]
+width, height, pixels = read_ppm(sys.argv[1])
 
 def pixel(x, y):
     i = 3 * (y * width + x)
@@ -131,6 +139,18 @@ inside = [target(80, 96), target(40, 70), target(120, 122)]
 outside = [target(80, 32), target(80, 160), target(180, 96), target(16, 96), target(240, 240)]
 check("render_target", all(near(c, (0, 0, 255)) for c in outside) and all(near(c, (255, 255, 255)) for c in inside),
       "inside %s, outside %s" % (inside, outside))
+
+# The same target read back by the renderer (where it can): top row first, the same rectangle
+# white.
+if sys.argv[3]:
+    rw, rh, rpixels = read_ppm(sys.argv[3])
+    def readback(x, y):
+        i = 3 * (y * rw + x)
+        return tuple(rpixels[i:i + 3])
+    inside = [readback(80, 96), readback(33, 65), readback(126, 126)]
+    outside = [readback(80, 32), readback(80, 160), readback(180, 96), readback(31, 96), readback(80, 129)]
+    check("readback", (rw, rh) == (256, 256) and all(near(c, (0, 0, 255), 2) for c in outside)
+          and all(near(c, (255, 255, 255), 2) for c in inside), "%dx%d inside %s, outside %s" % (rw, rh, inside, outside))
 
 # The vertex buffer over the red rectangle: shader (green shows blue) and additive blending.
 overlap = at_program(120, 232)

@@ -13,8 +13,9 @@
 //   (300, 200) frame 1 (red; frame 0 is green) of the sequence "seq_*.png", refreshed with
 //              BX_Graphics_RefreshBitmap in the fifth update (when its frame files are there);
 //   (40, 400)  a line of white text in the global font.
-// The screen is cleared cyan. It holds its picture for a screenshot when asked (capture_hold.h)
-// and ends after 120 updates, logging one line per step it could not take.
+// The screen is cleared cyan. In its 20th update it reads the render target back and saves it
+// as readback.png in its folder, where the renderer can read targets back. It holds its picture for a screenshot when asked
+// (capture_hold.h) and ends after 120 updates, logging an error line per step it could not take.
 #include <braxo/braxo.h>
 
 #include <cstdint>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kFrameLimit = 120;
 constexpr int kRefreshUpdate = 5;
+constexpr int kReadBackUpdate = 20;
 constexpr int kCaptureUpdate = 30;
 
 BX_ProgramInterface* g_record = nullptr;
@@ -112,6 +114,16 @@ void BX_CALL E2EUpdate(float) {
     if (g_updates == kRefreshUpdate && g_sequence) {
         G()->BX_Graphics_RefreshBitmap(g_sequence);
         g_bx->BX_Print(3, "e2e: sequence refreshed");
+    }
+    // The render target's pixels as the renderer reads them back, for the script to check (a
+    // renderer without read-back answers false).
+    if (g_updates == kReadBackUpdate && g_target) {
+        if (!G()->BX_Graphics_CopyBitmapRenderTargetDataToPixels(g_target))
+            g_bx->BX_Print(3, "e2e: no render target read-back");
+        else if (G()->BX_Graphics_SaveBitmap(g_target, "readback.png", 100))
+            g_bx->BX_Print(3, "e2e: render target read back");
+        else
+            Missing("saving the read-back");
     }
     const bool holding = g_capture.Step(g_bx, "e2e", g_updates, kCaptureUpdate);
     if (g_updates >= kFrameLimit && !holding && !g_bx->BX_IsShutdownSignalled()) g_bx->BX_SignalShutdown();
