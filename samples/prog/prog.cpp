@@ -14,13 +14,17 @@
 // once bitmaps load, and moves it with the arrow keys. It also draws its bitmap a second time at
 // (60, 10) through its own Shader XML shader "sample_tint.xml", which the engine translates at run
 // time and which shows it blue at the full gain the game sets. Below them, it writes a line of
-// white text in the global font. Its shutdown writes one result line that tests read.
+// white text in the global font. Its shutdown writes one result line that tests read. A
+// screenshot script can ask it to hold its picture from the 30th update on (capture_hold.h); it
+// then ends only after the capture.
 #include <braxo/braxo.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "capture_hold.h"
 
 namespace {
 
@@ -30,6 +34,7 @@ constexpr int kPostFrame = 3;
 constexpr int kPoolJobs = 100;
 constexpr int kReinitFrame = 10;
 constexpr int kEditFrame = 20;
+constexpr int kCaptureFrame = 30;
 
 BX_ProgramInterface* g_record = nullptr;
 BX_Interface* g_bx = nullptr;
@@ -45,6 +50,7 @@ std::atomic<int> g_pool_jobs{0};
 float g_x = 10.0f, g_y = 10.0f;
 BitmapRecord* g_bitmap = nullptr;
 ShaderRecord* g_tint_shader = nullptr;
+CaptureHold g_capture;
 
 int ProductNumber(const char* key, int fallback) {
     const char* text = g_bx->BX_GetProductValue(key);
@@ -142,7 +148,8 @@ void BX_CALL SampleUpdate(float) {
             else g_bx->BX_Print(3, "sample: edit answered null");
         }
     }
-    if (g_updates == g_frame_limit) g_bx->BX_SignalShutdown();
+    const bool holding = g_capture.Step(g_bx, "sample", g_updates, kCaptureFrame);
+    if (g_updates >= g_frame_limit && !holding && !g_bx->BX_IsShutdownSignalled()) g_bx->BX_SignalShutdown();
 }
 
 // The bitmap once more, through the sample's translated shader; then the default shader again.
@@ -187,6 +194,7 @@ void BX_CALL SampleDraw(float seconds) {
     const BX_GraphicsInterface* graphics = g_bx->graphics;
     if (!graphics) return;
     if (graphics->BX_Graphics_ClearScreen) graphics->BX_Graphics_ClearScreen(1.0f, 0.0f, 1.0f);
+    if (g_capture.Holding()) seconds = 0.0f;  // the held picture does not move
     if (g_bx->BX_GetInputState(BX_INPUT_LEFT)) g_x -= kSpeed * seconds;
     if (g_bx->BX_GetInputState(BX_INPUT_RIGHT)) g_x += kSpeed * seconds;
     if (g_bx->BX_GetInputState(BX_INPUT_UP)) g_y -= kSpeed * seconds;
@@ -256,5 +264,6 @@ extern "C" BX_PROGRAM_EXPORT bool BX_CALL BX_GetProgramInterface(BX_ProgramInter
     g_pool_jobs.store(0);
     g_bitmap = nullptr;
     g_x = g_y = 10.0f;
+    g_capture = CaptureHold();
     return true;
 }

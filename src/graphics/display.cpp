@@ -330,13 +330,11 @@ void BXI_SetupAutoscale() {
             BXI_Print(BX_LOG_SYSTEM, "Target resolution matches source, no need for scaling.");
             g_autoscale.enabled = false;
         } else {
-            v.width = v.reference_width;
-            v.height = v.reference_height;
+            // Only the program's record takes the reference size: the window, the back buffer
+            // and the renderer keep the chosen size held in the current parameters.
             BX_VideoParameters& program = ProgramVideo();
-            if (&program != &v) {
-                program.width = v.width;
-                program.height = v.height;
-            }
+            program.width = v.reference_width;
+            program.height = v.reference_height;
             BXI_UpdateAutoscale();
             BXI_UpdateOverlayZoomOffsets();
             BXI_Print(BX_LOG_SYSTEM, "Offset x=%.2f y=%.2f", g_autoscale.ox, g_autoscale.oy);
@@ -437,17 +435,19 @@ void BXI_SetupFrameProjection() {
         BXI_MultiplyMatrices(r, m, t);
         memcpy(m, r, sizeof m);
     }
+    const BX_VideoParameters& program = ProgramVideo();
     BXI_SetMatrixIdentity(t);
-    t[3] = -static_cast<float>(engine.video.width) / 2.0f;
-    t[7] = -static_cast<float>(engine.video.height) / 2.0f;
+    t[3] = -static_cast<float>(program.width) / 2.0f;
+    t[7] = -static_cast<float>(program.height) / 2.0f;
     BXI_MultiplyMatrices(r, m, t);
     BX_Graphics_PushWorldTransform(r);
 }
 
 void BXI_DrawLetterboxBars() {
     const BraxoState& engine = BXI_GetEngineState();
-    const float vw = static_cast<float>(engine.video.width);
-    const float vh = static_cast<float>(engine.video.height);
+    const BX_VideoParameters& program = ProgramVideo();
+    const float vw = static_cast<float>(program.width);
+    const float vh = static_cast<float>(program.height);
     const float one = 1.0f, black = 0.0f, white = 1.0f;
     const float z = engine.overlay_zoom;
     if (z < 1.0f && z > 0.0f) {

@@ -3,8 +3,10 @@
 // Rules:
 // - The device screen state is the back buffer the program draws into; renderer
 //   initialisation sets its size to the current video size.
-// - The program draws in reference coordinates when autoscaling is on: the frame's base world
-//   transform maps them into the back buffer, centred, and letterbox bars cover the rest.
+// - The program draws in reference coordinates when autoscaling is on: the program's record
+//   then holds the reference size while the current video parameters keep the chosen size
+//   (window and back buffer); the frame's base world transform maps the program's size into
+//   the back buffer, centred, and letterbox bars cover the rest.
 // - The desktop size comes from a provider that the platform layer installs; without one it
 //   is unknown (0 x 0).
 // - Main thread only.

@@ -118,7 +118,7 @@ void BXI_ResetGraphicsState() {
     s.bound_targets = RenderTargetSet{};
     s.targets_unbound = false;
     for (RenderStateEntry& e : s.render_states) e = RenderStateEntry{};
-    s.swap_interval = 0;
+    s.swap_interval = 1;
     for (int unit = 0; unit < BX_TEXTURE_UNITS; ++unit) {
         for (int k = 0; k < 3; ++k) {
             s.texture_filter[unit][k] = BX_TEXTURE_FILTER_LINEAR;

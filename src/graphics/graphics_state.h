@@ -53,7 +53,7 @@ struct GraphicsState {
     RenderTargetSet bound_targets = {};
     bool targets_unbound = false;             // a target without texture was refused
     RenderStateEntry render_states[BX_RENDER_STATE_COUNT];
-    int32_t swap_interval = 0;
+    int32_t swap_interval = 1;
     // Requested per-unit sampler settings; the batch renderer applies them when
     // batch_state_changed is set.
     int32_t texture_filter[BX_TEXTURE_UNITS][3];   // magnification, minification, mip

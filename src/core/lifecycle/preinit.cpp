@@ -30,6 +30,7 @@
 #include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
 #include "graphics/draw_calls.h"
+#include "graphics/graphics_state.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
 #include "platform/process.h"
@@ -223,6 +224,8 @@ bool BXI_PreInitialize() {
     state.allow_multiple_instances = BXI_HasFeature("ALLOW_MULTIPLE_PROGRAM_INSTANCES");
     if (!CheckSingleInstance(state)) return false;
     state.vsync_allowed = !BXI_HasFeature("DISABLE_VSYNC");
+    // The swap interval the renderer starts with; the program may change it later.
+    BXI_GetGraphicsState().swap_interval = state.vsync_allowed ? 1 : 0;
 
     BindRendererIfNeeded();
     if (BXI_GetGraphicsLink().is_renderer_bound()) BXI_GetGraphicsLink().expand_resolution_list();

@@ -19,6 +19,7 @@
 #include "graphics/bitmap_manager.h"
 #include "graphics/bitmap_record.h"
 #include "graphics/display.h"
+#include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
 #include "support/recording_renderer.h"
 #include "core/lifecycle/lifecycle.h"
@@ -371,4 +372,36 @@ TEST_F(RecordingLifecycleTest, FramesTurnTheOrientationAndSetTheAllowedPair) {
     EXPECT_EQ(o.program_mask, 3);
     BXI_Shutdown();
     BXI_SetRendererFactory(nullptr);
+}
+
+// Autoscaling from the reference 640x480 to a forced 800x600, through the engine's own
+// graphics link: the window is made at 800x600, only the program's record takes the reference
+// size.
+TEST_F(LifecycleTest, AutoscaleCreatesTheWindowAtTheChosenSize) {
+    BXI_SetGraphicsLink(nullptr);
+    g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
+    g_recording->modes = {{640, 480}, {800, 600}};
+    BXI_SetRendererFactory(RecordingFactory);
+    PutGame("sample_frames=\"1000\" features=\"AUTOSCALE\"", "force_resolution=\"800x600\" force_windowed=\"1\"");
+    ASSERT_TRUE(BXI_PreInitialize());
+    ASSERT_TRUE(BXI_InitializeCore());
+    RunFrames(1);
+    EXPECT_EQ(devices.window_sizes, (std::vector<std::pair<int32_t, int32_t>>{{800, 600}}));
+    EXPECT_EQ(CurrentVideo().width, 640);
+    EXPECT_EQ(CurrentVideo().height, 480);
+    EXPECT_TRUE(BXI_GetAutoscaleState().enabled);
+    BXI_Shutdown();
+    BXI_SetRendererFactory(nullptr);
+}
+
+// The swap interval the renderer starts with: 1, and 0 with DISABLE_VSYNC.
+TEST_F(LifecycleTest, VsyncIsOnAtStartUnlessDisabled) {
+    for (const char* features : {"", "DISABLE_VSYNC"}) {
+        SCOPED_TRACE(features);
+        BXI_GetGraphicsState().swap_interval = -7;  // whatever an earlier run left
+        PutGame(std::string("features=\"") + features + "\"");
+        ASSERT_TRUE(BXI_PreInitialize());
+        EXPECT_EQ(BXI_GetGraphicsState().swap_interval, *features ? 0 : 1);
+        BXI_Shutdown();
+    }
 }

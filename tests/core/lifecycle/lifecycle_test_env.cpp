@@ -29,6 +29,8 @@ bool g_after_draw = false;
 
 bool CreateWindowScripted() {
     D().calls.push_back("create_window");
+    const BX_VideoParameters& video = BXI_GetEngineState().video;
+    D().window_sizes.emplace_back(video.width, video.height);
     if (D().window_fails) return false;
     g_window = true;
     return true;

@@ -25,6 +25,7 @@ struct ScriptedDevices {
     int renderer_inits_failing_after = -1;  // >= 0: initialisations after this many fail
     int upload_ms = 0;                  // extra time the frame's resource queues take
     std::vector<std::string> calls;     // window and graphics calls, in order
+    std::vector<std::pair<int32_t, int32_t>> window_sizes;  // the current video size at each window creation
     int renderer_inits = 0;
 };
 

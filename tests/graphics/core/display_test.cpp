@@ -181,8 +181,11 @@ TEST_F(DisplayTest, AutoscaleFactorsOffsetsAndBars) {
         EXPECT_EQ(a.oy, c.oy);
         EXPECT_FLOAT_EQ(a.inverse_sx, 1.0f / c.sx);
         if (c.enabled) {
-            EXPECT_EQ(engine.video.width, 1280);  // the program draws in reference coordinates
-            EXPECT_EQ(engine.video.height, 720);
+            // The program draws in reference coordinates; the chosen size stays current.
+            EXPECT_EQ(engine.host_program.video.width, 1280);
+            EXPECT_EQ(engine.host_program.video.height, 720);
+            EXPECT_EQ(engine.video.width, c.w);
+            EXPECT_EQ(engine.video.height, c.h);
         } else {
             EXPECT_EQ(reports->Count(ReportRecorder::kPrint, "Target resolution matches source, no need for scaling."), 1);
         }
@@ -216,6 +219,56 @@ TEST_F(DisplayTest, PointerPositionsMapBackThroughTheAutoscale) {
         BXI_MapPointerThroughAutoscale(&x, &y);
         EXPECT_EQ(x, c.px) << c.x << "," << c.y;
         EXPECT_EQ(y, c.py) << c.x << "," << c.y;
+    }
+}
+
+// Core initialisation's order (the engine's graphics link calls these): autoscaling is set up,
+// then the window is made from the current parameters and the renderer brought up at them.
+// The reference size must reach only the program's record.
+TEST_F(DisplayTest, AutoscaleKeepsTheChosenSizeForWindowAndBackBuffer) {
+    BraxoState& engine = BXI_GetEngineState();
+    struct Case {
+        int w, h;
+        const char* features;
+        float program_corner[2];                   // where program (640, 480) lands
+        std::vector<std::vector<float>> bars;      // in program coordinates
+    } cases[] = {
+        {800, 600, "", {800, 600}, {}},
+        {1000, 600, "AUTOSCALE_RETAIN_ASPECT_RATIO", {900, 600}, {{640, -1, 640, 482}, {-640, -1, 640, 482}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        TearDown();
+        SetUp();
+        SetFeatures(c.features);
+        engine.autoscale = true;
+        engine.video.reference_width = 640;
+        engine.video.reference_height = 480;
+        engine.video.width = engine.host_program.video.width = c.w;
+        engine.video.height = engine.host_program.video.height = c.h;
+        BXI_SetupAutoscale();
+        EXPECT_EQ(engine.video.width, c.w);  // what the window is created from
+        EXPECT_EQ(engine.video.height, c.h);
+        EXPECT_EQ(engine.host_program.video.width, 640);
+        EXPECT_EQ(engine.host_program.video.height, 480);
+        ASSERT_TRUE(StartRenderer(engine.video.width, engine.video.height));
+        int bw = 0, bh = 0;
+        BXI_GetBackBufferSize(&bw, &bh);
+        EXPECT_EQ(bw, c.w);
+        EXPECT_EQ(bh, c.h);
+
+        BXI_UpdateAutoscale();
+        BXI_SetupFrameProjection();
+        float m[16];
+        BX_Graphics_PeekWorldTransform(m);
+        EXPECT_FLOAT_EQ(m[0] * 640 + m[1] * 480 + m[3], c.program_corner[0]);
+        EXPECT_FLOAT_EQ(m[4] * 640 + m[5] * 480 + m[7], c.program_corner[1]);
+        EXPECT_FLOAT_EQ(m[3], c.w - c.program_corner[0]);  // program (0, 0)
+        EXPECT_FLOAT_EQ(m[7], c.h - c.program_corner[1]);
+        g_rectangles.clear();
+        BXI_DrawLetterboxBars();
+        EXPECT_EQ(g_rectangles, c.bars);
+        BX_Graphics_PopWorldTransform();
     }
 }
 

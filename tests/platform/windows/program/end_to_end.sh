@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The sample game end to end under Wine, started through scripts/run (without building):
 # exit code 0, the start-up, frame and shutdown lines in order, the sample's result line, and
-# a screenshot taken while it runs that shows the game's picture, and its beep in the sound
-# captured through an ALSA file device.
+# a screenshot that shows the game's picture (scripts/run takes it when the game signals that
+# its picture is on screen and held), and its beep in the sound captured through an ALSA file
+# device.
 #   end_to_end.sh <source root> <win64 build folder> [gl|d3d11]
 # gl (the default) runs braxo-gl.exe, d3d11 braxo-d3d11.exe: the same game and picture, plus
 # that program's own renderer and keyboard lines.
@@ -30,28 +31,16 @@ capture="$work/home/capture.raw"
 printf 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' "$capture" >"$work/home/.asoundrc"
 
 started="$(date +%s)"
+shot="$work/shot.png"
 HOME="$work/home" BRAXO_RUN_PROGRAM="$program" BRAXO_RUN_NO_BUILD=1 BRAXO_BUILD_DIR="$work" BRAXO_RUN_WINEPREFIX="$WINEPREFIX" BRAXO_RUN_FEATURES=NO_POPUPS \
-  "$root/scripts/run" >"$work/run.out" 2>&1 &
-run_pid=$!
+  BRAXO_RUN_SCREENSHOT="$shot" BRAXO_RUN_SECONDS=100 "$root/scripts/run" >"$work/run.out" 2>&1
+code=$?
+cp -f "$shot.windows.txt" "$work/windows.txt" 2>/dev/null
 
 find_log() {
   find "$WINEPREFIX/drive_c/users" -path '*Sample_Game*' -name '*.log' -newermt "@$started" -printf '%T@ %p\n' \
     2>/dev/null | sort -n | tail -n 1 | cut -d' ' -f2-
 }
-shot="$work/shot.png"
-for _ in $(seq 300); do
-  log="$(find_log)"
-  if [ -n "$log" ] && grep -q "Running program." "$log"; then
-    sleep 0.5
-    import -window root "$shot" 2>/dev/null
-    xwininfo -root -tree >"$work/windows.txt" 2>/dev/null
-    break
-  fi
-  kill -0 "$run_pid" 2>/dev/null || break
-  sleep 0.1
-done
-wait "$run_pid"
-code=$?
 cat "$work/run.out"
 [ "$code" = 0 ] || fail "exit code $code"
 log="$(find_log)"
@@ -71,8 +60,8 @@ lines = ["Program implementation validation OK.", "Initializing extension module
          "Checking parameters with the program before video init.",
          "Preinitialization complete.", "WIN32_WINNT defined to a00.", "Created window (640x480) on desktop (",
          "Renderer ready.", "Initializing Program 'Sample Game'..", "Program initialization OK. Running program.",
-         "sample: event 100", "BRAXO Shutdown.", "Waiting for threads to exit... (",
-         "sample: result frames=180 updates=180 draws=180", "Unloading ProgImp Library.",
+         "sample: event 100", "sample: picture held for the capture", "sample: capture done", "BRAXO Shutdown.",
+         "Waiting for threads to exit... (", "sample: result frames=", "Unloading ProgImp Library.",
          "Shutdown successful. Closing console and logging.", "BRAXO log: 0 errors,"]
 at = 0
 for line in lines:
@@ -96,6 +85,12 @@ if program == "d3d11":
 for absent in absent_lines:
     if absent in text:
         print("FAIL: found", absent); print(text); sys.exit(1)
+# At least its 180 frames (more while it held its picture for the screenshot), each updated
+# and drawn once.
+import re
+result = re.search(r"sample: result frames=(\d+) updates=(\d+) draws=(\d+) ", text)
+if not result or int(result.group(1)) < 180 or len(set(result.groups())) != 1:
+    print("FAIL: result line"); print(text); sys.exit(1)
 if "init_before_first_event=1 posted_event_frame=4 pool_jobs=100" not in text:
     print("FAIL: result line"); print(text); sys.exit(1)
 PY

@@ -387,14 +387,22 @@ void RendImpOpenGLMulti::SetCullMode(int mode) {
     }
 }
 
+// The rectangle comes from the top left of the bound target.
+void RendImpOpenGLMulti::ApplyScissorBox() {
+    const int flip = target_height > 0 ? target_height : (video ? video->height : 0);
+    gl.glScissor(scissor[0], flip - scissor[1] - scissor[3], scissor[2], scissor[3]);
+    scissor_flip_height = flip;
+}
+
 bool RendImpOpenGLMulti::SetScissorRectangle(int x, int y, int width, int height) {
-    if (x != scissor[0] || y != scissor[1] || width != scissor[2] || height != scissor[3]) {
-        const int video_height = video ? video->height : 0;
-        gl.glScissor(x, video_height - y - height, width, height);
+    const int flip = target_height > 0 ? target_height : (video ? video->height : 0);
+    if (x != scissor[0] || y != scissor[1] || width != scissor[2] || height != scissor[3] ||
+        flip != scissor_flip_height) {
         scissor[0] = x;
         scissor[1] = y;
         scissor[2] = width;
         scissor[3] = height;
+        ApplyScissorBox();
     }
     if (!scissor_enabled) {
         gl.glEnable(GL_SCISSOR_TEST);

@@ -159,6 +159,8 @@ void RendImpOpenGLMulti::ResetCaches() {
     scissor[2] = video ? video->width : 0;
     scissor[3] = video ? video->height : 0;
     scissor_enabled = false;
+    target_height = 0;
+    scissor_flip_height = video ? video->height : 0;
     active_unit = 0;
     // The first SetViewport always reaches OpenGL.
     viewport[0] = viewport[1] = viewport[2] = viewport[3] = -1;

@@ -183,6 +183,11 @@ public:
     } samplers[8] = {};
     int32_t scissor[4] = {};
     bool scissor_enabled = false;
+    // OpenGL counts scissor rows from the bottom of the bound target: its height, 0 while the
+    // back buffer is bound.
+    int32_t target_height = 0;
+    int32_t scissor_flip_height = 0;  // the height the current scissor box was flipped by
+    void ApplyScissorBox();
     int32_t active_unit = 0;
     int32_t viewport[4] = {};
     float depth_range[2] = {0.0f, 1.0f};

@@ -248,6 +248,12 @@ void RendImpOpenGLMulti::FreeBitmap(BitmapHardwareData* hardware) {
 }
 
 void RendImpOpenGLMulti::SetRenderTargets(const RenderTargetSet* targets) {
+    const int32_t height = targets && targets->color[0] ? targets->color[0]->hardware.texture_height : 0;
+    if (height != target_height) {
+        target_height = height;
+        // An enabled scissor box keeps its place on the new target.
+        if (scissor_enabled) ApplyScissorBox();
+    }
     if (!targets || !targets->color[0]) {
         BindFramebuffer(context->GetDefaultFramebuffer());
         return;

@@ -211,6 +211,34 @@ TEST_F(FakeRendererTest, DepthCullColourAndScissorStatesChangeOnlyWhenNew) {
     EXPECT_EQ(fake.calls, expected);
 }
 
+// The scissor rectangle is given from the top left of the bound target: OpenGL's box is
+// flipped by the height of that target, and moves along when the target changes.
+TEST_F(FakeRendererTest, ScissorBoxIsFlippedByTheBoundTargetsHeight) {
+    ASSERT_TRUE(Start());
+    TestBitmap target(256, 256, 1);
+    target.record.flags |= BITMAP_FLAG_RENDER_TARGET;
+    ASSERT_TRUE(renderer.CreateBitmap(&target.record));
+    RenderTargetSet set = {};
+    set.color[0] = &target.record;
+    RenderTargetSet back = {};
+    fake.ClearCalls();
+    renderer.SetRenderTargets(&set);
+    renderer.SetScissorRectangle(10, 20, 100, 50);
+    renderer.SetRenderTargets(&back);  // the window again: the same rectangle on 720 rows
+    renderer.SetScissorRectangle(10, 20, 100, 50);
+    renderer.DisableScissorRectangle();
+    renderer.SetRenderTargets(&set);  // disabled: the box follows at the next rectangle
+    renderer.SetScissorRectangle(10, 20, 100, 50);
+    const std::vector<std::string> expected = {
+        Call("glScissor", 10, 186, 100, 50),
+        Call("glScissor", 10, 650, 100, 50),
+        Call("glScissor", 10, 186, 100, 50),
+    };
+    EXPECT_EQ(fake.CallsStartingWith("glScissor("), expected);
+    renderer.SetRenderTargets(&back);
+    renderer.FreeBitmap(&target.record.hardware);
+}
+
 TEST_F(FakeRendererTest, SamplerSettingsReachBoundTexturesAtTheNextDraw) {
     fake.integers[GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT] = 16;
     ASSERT_TRUE(Start());
