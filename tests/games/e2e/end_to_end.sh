@@ -11,10 +11,6 @@ dll="$3"
 program="${4:-gl}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# Checks that fail until fixes on other branches are merged: reported, not failed. Empty this
-# list once those fixes are in.
-known_pending="${BRAXO_E2E_KNOWN_PENDING-vertex_buffer point_filter sequence_refresh}"
-
 work="$(mktemp -d /tmp/braxo-game-e2e.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 ln -s "$win" "$work/win64"
@@ -22,9 +18,6 @@ game="$work/game"
 mkdir -p "$game"
 cp "$dll" "$game/prog.dll"
 cp "$here"/res/* "$game/"
-pending() { [[ " $known_pending " == *" $1 "* ]]; }
-# The refreshed sequence ends the program with a crash while it is pending: its frames stay out.
-pending sequence_refresh && rm -f "$game"/seq_*.png
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$game/global.ttf"
 shot="$work/shot.png"
 keep="${TMPDIR:-/tmp}/braxo-game-e2e-failure-$program"
@@ -46,8 +39,7 @@ log="$(find "$WINEPREFIX/drive_c/users" -path '*End_To_End_Game*' -name '*.log' 
 [ -n "$log" ] || fail "no log"
 [ "$code" = 0 ] || fail "exit code $code"
 lines=("Created window (800x600)" "Setting up autoscaling from 640x480 -> 800x600."
-  "e2e: picture held for the capture" "e2e: capture done" "e2e: result updates=")
-pending sequence_refresh || lines+=("e2e: sequence refreshed")
+  "e2e: picture held for the capture" "e2e: capture done" "e2e: result updates=" "e2e: sequence refreshed")
 # Direct3D 11 reads render targets back; OpenGL does not.
 if [ "$program" = d3d11 ]; then lines+=("e2e: render target read back"); else lines+=("e2e: no render target read-back"); fi
 for line in "${lines[@]}"; do
@@ -63,7 +55,7 @@ if [ "$program" = d3d11 ]; then
   convert "$game/readback.png" -alpha off ppm:"$work/readback.ppm" || fail "no readable readback.png"
   readback="$work/readback.ppm"
 fi
-python3 - "$work/shot.ppm" "$known_pending" "$readback" <<'PY'
+python3 - "$work/shot.ppm" "$readback" <<'PY'
 import sys
 
 def read_ppm(path):
@@ -79,7 +71,6 @@ def read_ppm(path):
         fields.append(data[start:at])
     return int(fields[1]), int(fields[2]), data[at + 1:]
 
-pending = set(sys.argv[2].split())
 width, height, pixels = read_ppm(sys.argv[1])
 
 def pixel(x, y):
@@ -101,13 +92,9 @@ area = (xs[-1] - left + 1, ys[-1] - top + 1)
 def at_program(x, y):  # a point of the game's 640x480 coordinates on screen
     return pixel(left + int(x * 1.25), top + int(y * 1.25))
 
-failures, notes = [], []
+failures = []
 def check(name, ok, detail):
-    if ok and name in pending:
-        notes.append("known-pending check now passes (take it off the list): %s" % name)
-    elif not ok and name in pending:
-        notes.append("known pending: %s: %s" % (name, detail))
-    elif not ok:
+    if not ok:
         failures.append("%s: %s" % (name, detail))
     print("%-16s %s  %s" % (name, "ok" if ok else "FAILED", detail))
 
@@ -142,8 +129,8 @@ check("render_target", all(near(c, (0, 0, 255)) for c in outside) and all(near(c
 
 # The same target read back by the renderer (where it can): top row first, the same rectangle
 # white.
-if sys.argv[3]:
-    rw, rh, rpixels = read_ppm(sys.argv[3])
+if sys.argv[2]:
+    rw, rh, rpixels = read_ppm(sys.argv[2])
     def readback(x, y):
         i = 3 * (y * rw + x)
         return tuple(rpixels[i:i + 3])
@@ -171,8 +158,6 @@ else:
     box, text_ok = None, False
 check("text", text_ok, "%d white samples, box %s" % (len(white), box))
 
-for note in notes:
-    print(note)
 if failures:
     print("FAIL: " + "; ".join(failures)); sys.exit(1)
 PY
