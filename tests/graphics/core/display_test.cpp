@@ -344,8 +344,8 @@ TEST_F(DisplayTest, FrameOrientationAllowedPairAndAngle) {
 // fixed is never turned.
 TEST_F(DisplayTest, FrameProjectionTurnsOnlyAFixedScreenBufferOfTheOtherOrientation) {
     BraxoState& engine = BXI_GetEngineState();
-    engine.video.reference_width = engine.video.width = 800;
-    engine.video.reference_height = engine.video.height = 600;
+    engine.video.reference_width = engine.video.width = engine.host_program.video.width = 800;
+    engine.video.reference_height = engine.video.height = engine.host_program.video.height = 600;
     DeviceScreenState& screen = BXI_GetDeviceScreenState();
     screen.width = 600;
     screen.height = 800;
