@@ -92,7 +92,8 @@ bool BX_CALL E2EInit(void) {
     // The sequence part runs when its frames are laid out beside the game.
     if (FILE* frame = std::fopen("seq_0000.png", "rb")) {
         std::fclose(frame);
-        g_sequence = G()->BX_Graphics_LoadBitmap("seq_*.png", CACHE_GPU_MEMORY);
+        // Its pixels stay in memory too: a refresh sends the pixels the bitmap holds again.
+        g_sequence = G()->BX_Graphics_LoadBitmap("seq_*.png", CACHE_SYSTEM_MEMORY | CACHE_GPU_MEMORY);
         if (!g_sequence) Missing("sequence");
     }
     g_shader = G()->BX_Graphics_GetShader("e2e_color.xml");
