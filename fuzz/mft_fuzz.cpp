@@ -1,6 +1,7 @@
 // Font files from arbitrary bytes: the reader either refuses them and leaves the font's glyphs
 // as they were, or gives glyphs whose pixels and kerning rows are as large as they claim (a
-// UTF-8 font has only the rows its file holds); an 8-bit font always has exactly 256 glyphs.
+// UTF-8 font of the current layout has only the rows its file holds); an 8-bit font always has
+// exactly 256 glyphs.
 // The font is then freed.
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             FuzzCheck(BXI_FindOwnFontGlyph(&font, glyph.code_point) != nullptr);
         }
-        // A UTF-8 font's kerning rows are the ones its file holds, so memory grows with the file.
-        FuzzCheck(!font.utf8 || row_bytes <= size);
+        // Kerning memory grows with the file: a UTF-8 font of the current layout has the rows its
+        // file holds; the older layouts give every one of their 256 glyphs a row of 256 bytes.
+        FuzzCheck(row_bytes <= size || row_bytes <= size_t(256) * 256);
         (void)sum;
     } else {
         FuzzCheck(font.glyphs == nullptr && font.glyph_count == 0);
