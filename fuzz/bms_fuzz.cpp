@@ -7,8 +7,8 @@
 
 #include "fuzz_support.h"
 #include "graphics/bitmap_manager.h"
-#include "graphics/image/bitmap_sequence_file.h"
-#include "graphics/image/image_loader.h"
+#include "image/bitmap_sequence_file.h"
+#include "image/image_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSilenceReports();

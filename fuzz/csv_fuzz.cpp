@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "base/report.h"
-#include "filesystem/data/data_manager.h"
-#include "filesystem/data/dm_csv_reader.h"
+#include "data/data_manager.h"
+#include "data/dm_csv_reader.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

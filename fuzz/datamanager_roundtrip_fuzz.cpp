@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/report.h"
-#include "filesystem/data/data_manager.h"
-#include "filesystem/data/xml_reader.h"
+#include "data/data_manager.h"
+#include "data/xml_reader.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "fuzz_support.h"
 #include "graphics/font_generation.h"
 #include "graphics/font_manager.h"

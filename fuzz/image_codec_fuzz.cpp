@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "graphics/image/image_loader.h"
+#include "image/image_loader.h"
 
 namespace {
 

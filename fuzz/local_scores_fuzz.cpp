@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "data/data_manager.h"
+#include "data/scrambled_data.h"
+#include "data/xml_reader.h"
 #include "extensions/local_leaderboards.h"
-#include "filesystem/data/data_manager.h"
-#include "filesystem/data/scrambled_data.h"
-#include "filesystem/data/xml_reader.h"
 #include "fuzz_support.h"
 
 namespace {

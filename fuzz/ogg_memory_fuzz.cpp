@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/windows/sound/velm_sample.h"
+#include "windows_backends/sound/velm_sample.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "platform/windows/sound/velm_sample.h"
+#include "windows_backends/sound/velm_sample.h"
 
 namespace {
 void CheckLine(void* context, const char* path) {

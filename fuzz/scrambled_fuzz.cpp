@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filesystem/data/scrambled_data.h"
+#include "data/scrambled_data.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

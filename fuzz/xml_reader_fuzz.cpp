@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "filesystem/data/xml_reader.h"
+#include "data/xml_reader.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/sound/sound_fixtures.h"
-#include "platform/windows/sound/velm_sample.h"
+#include "windows_backends/sound/sound_fixtures.h"
+#include "windows_backends/sound/velm_sample.h"
 
 namespace {
 

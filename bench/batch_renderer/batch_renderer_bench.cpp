@@ -20,13 +20,13 @@
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
 #include "core/engine_state.h"
+#include "graphics/batch_renderer.h"
 #include "graphics/display.h"
+#include "graphics/draw_calls.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/bitmap_record.h"
-#include "graphics/draw_calls.h"
 #include "graphics/shader_manager.h"
+#include "image/bitmap_record.h"
 #include "support/recording_renderer.h"
 
 // Heap allocations, counted through the C library's allocator and operator new.

@@ -20,8 +20,8 @@
 
 #include <pugixml.hpp>
 
-#include "filesystem/data/data_manager.h"
-#include "filesystem/data/xml_reader.h"
+#include "data/data_manager.h"
+#include "data/xml_reader.h"
 #include "xml_corpus.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/engine_state.h"
-#include "core/lifecycle/devices.h"
-#include "core/lifecycle/lifecycle.h"
 #include "graphics/renderer_setup.h"
+#include "lifecycle/devices.h"
+#include "lifecycle/lifecycle.h"
 #include "support/recording_renderer.h"
 
 namespace fs = std::filesystem;

@@ -22,15 +22,16 @@
 #include "base/threading/thread_context.h"
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
-#include "core/lifecycle/devices.h"
 #include "graphics/batch_renderer.h"
-#include "graphics/bitmap_record.h"
 #include "graphics/display.h"
 #include "graphics/draw_calls.h"
+#include "graphics/graphics_interface.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_setup.h"
-#include "platform/windows/renderer/opengl/gl_renderer.h"
-#include "platform/windows/renderer/window_link.h"
+#include "image/bitmap_record.h"
+#include "lifecycle/devices.h"
+#include "renderer/opengl/gl_renderer.h"
+#include "renderer/window_link/window_link.h"
 #include "support/wine_timing.h"
 
 namespace {
@@ -117,6 +118,7 @@ struct Engine {
         BXI_InitializeMainThread();
         BXI_CreateCoreMutexes();
         BraxoState& state = BXI_GetEngineState();
+        BXI_RegisterGraphicsInterfaces();
         BXI_FillInterfaceTables(BXI_GetInterface());
         state.api = BXI_GetInterface();
         state.video.reference_width = kSize;

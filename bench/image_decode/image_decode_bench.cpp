@@ -18,8 +18,8 @@
 #include <jpeglib.h>
 
 #include "base/report.h"
-#include "graphics/image/bitmap_packer.h"
-#include "graphics/image/image_loader.h"
+#include "image/bitmap_packer.h"
+#include "image/image_loader.h"
 
 namespace {
 

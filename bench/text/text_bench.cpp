@@ -17,7 +17,6 @@
 #include "base/threading/thread_context.h"
 #include "core/engine_state.h"
 #include "graphics/batch_renderer.h"
-#include "graphics/bitmap_record.h"
 #include "graphics/display.h"
 #include "graphics/draw_calls.h"
 #include "graphics/font_manager.h"
@@ -25,6 +24,7 @@
 #include "graphics/renderer_setup.h"
 #include "graphics/text_draw.h"
 #include "graphics/text_layout.h"
+#include "image/bitmap_record.h"
 #include "support/recording_renderer.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <pugixml.hpp>
 
 #include "base/report.h"
-#include "filesystem/data/xml_reader.h"
+#include "data/xml_reader.h"
 
 namespace xml_corpus {
 

@@ -13,7 +13,7 @@
 #include <pugixml.hpp>
 
 #include "base/report.h"
-#include "filesystem/data/xml_reader.h"
+#include "data/xml_reader.h"
 #include "xml_corpus.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "audio/sound_channels.h"
 #include "audio/sound_records.h"
+#include "core/api/interface_tables.h"
 
 void BXI_FillAudioInterface(BX_AudioInterface* table) {
     if (!table) return;
@@ -31,3 +32,16 @@ void BXI_FillAudioInterface(BX_AudioInterface* table) {
     table->BX_Audio_StopChannelWithFade = BX_Audio_StopChannelWithFade;
     table->BX_Audio_StopMusic = BX_Audio_StopMusic;
 }
+
+namespace {
+
+BX_AudioInterface g_audio;
+
+void FillAudio(BX_Interface* table) {
+    BXI_FillAudioInterface(&g_audio);
+    table->audio = &g_audio;
+}
+
+}  // namespace
+
+void BXI_RegisterAudioInterface() { BXI_RegisterInterfaceFiller(FillAudio); }

@@ -6,3 +6,7 @@
 
 // Writes the 25 slots; filling twice writes the same pointers.
 void BXI_FillAudioInterface(BX_AudioInterface* table);
+
+// Registers the filler of the audio sub-table with the API tables (see
+// core/api/interface_tables.h); start-up calls it before the tables are first filled.
+void BXI_RegisterAudioInterface();

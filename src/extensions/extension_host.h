@@ -10,7 +10,7 @@
 #pragma once
 
 #include "braxo/braxo.h"
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 
 // Start-up: registers the built-in modules and the libraries that the features name,
 // initialises the modules, resolves and initialises the implementations.

@@ -2,7 +2,7 @@
 // use for; the services derive from this instead of from LeaderboardsImplementation directly.
 #pragma once
 
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 
 class FixedAnswerLeaderboards : public LeaderboardsImplementation {
 public:

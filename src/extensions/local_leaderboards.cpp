@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/util/string_map.h"
+#include "data/data_manager.h"
 #include "extensions/extension_host.h"
-#include "filesystem/data/data_manager.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <unordered_map>
 
 #include "braxo/braxo.h"
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 #include "extensions/leaderboards_fixed_answers.h"
 
 class DMDatabase;

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/data_file_io.h"
 #include "extensions/simulated_services.h"
-#include "filesystem/data/data_file_io.h"
 
 namespace {
 

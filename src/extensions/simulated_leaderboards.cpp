@@ -20,10 +20,10 @@
 #include <mutex>
 
 #include "core/api/service_tables.h"
+#include "data/data_manager.h"
 #include "extensions/extension_host.h"
 #include "extensions/simulated_random.h"
 #include "extensions/simulated_services.h"
-#include "filesystem/data/data_manager.h"
 
 namespace {
 

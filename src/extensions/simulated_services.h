@@ -19,7 +19,7 @@
 #include "base/util/array.h"
 #include "base/util/buffers.h"
 #include "base/util/strings.h"
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 #include "extensions/leaderboards_fixed_answers.h"
 
 // ---------------------------------------------------------------------------------------

@@ -2,9 +2,9 @@
 // graphics layer, in one place.
 #pragma once
 
-#include "graphics/bitmap_record.h"
 #include "graphics/renderer_setup.h"
 #include "graphics/shader_constants.h"
+#include "image/bitmap_record.h"
 
 // The renderer the batch renderer, the drawing calls and the shader manager use: the bound one
 // (the set-up creates and frees their resources around its ready phase); null when none.

@@ -18,7 +18,7 @@
 #include "base/util/array.h"
 #include "base/util/strings.h"
 #include "core/config/features.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "filesystem/http_client.h"
 #include "filesystem/schemes.h"
@@ -26,10 +26,10 @@
 #include "filesystem/virtual_paths.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/font_record.h"
-#include "graphics/image/bitmap_packer.h"
-#include "graphics/image/bitmap_sequence_file.h"
-#include "graphics/image/image_loader.h"
 #include "graphics/renderer_implementation.h"
+#include "image/bitmap_packer.h"
+#include "image/bitmap_sequence_file.h"
+#include "image/image_loader.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "filesystem/virtual_paths.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphics_state.h"
-#include "graphics/image/bitmap_packer.h"
-#include "graphics/image/bitmap_sequence_file.h"
-#include "graphics/image/image_loader.h"
-#include "graphics/image/image_resize.h"
 #include "graphics/renderer_implementation.h"
+#include "image/bitmap_packer.h"
+#include "image/bitmap_sequence_file.h"
+#include "image/image_loader.h"
+#include "image/image_resize.h"
 
 namespace {
 

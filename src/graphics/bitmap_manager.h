@@ -20,7 +20,7 @@
 #include <stdint.h>
 
 #include "braxo/braxo.h"
-#include "graphics/bitmap_record.h"
+#include "image/bitmap_record.h"
 
 class RendererImplementation;
 class DMNode;

@@ -11,9 +11,9 @@
 #include "filesystem/file_api.h"
 #include "filesystem/virtual_paths.h"
 #include "graphics/bitmap_manager.h"
-#include "graphics/image/bitmap_packer.h"
-#include "graphics/image/bitmap_sequence_file.h"
-#include "graphics/image/image_loader.h"
+#include "image/bitmap_packer.h"
+#include "image/bitmap_sequence_file.h"
+#include "image/image_loader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //   then holds the reference size while the current video parameters keep the chosen size
 //   (window and back buffer); the frame's base world transform maps the program's size into
 //   the back buffer, centred, and letterbox bars cover the rest.
-// - The desktop size comes from a provider that the platform layer installs; without one it
+// - The desktop size comes from a provider that the program installs; without one it
 //   is unknown (0 x 0).
 // - Main thread only.
 #pragma once

@@ -7,9 +7,9 @@
 #include "base/report.h"
 #include "graphics/batch_internal.h"
 #include "graphics/batch_renderer.h"
-#include "graphics/bitmap_record.h"
 #include "graphics/graphics_state.h"
 #include "graphics/renderer_implementation.h"
+#include "image/bitmap_record.h"
 
 namespace {
 

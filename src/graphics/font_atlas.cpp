@@ -14,7 +14,7 @@
 #include "graphics/bitmap_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphics_state.h"
-#include "graphics/image/bitmap_packer.h"
+#include "image/bitmap_packer.h"
 
 namespace {
 

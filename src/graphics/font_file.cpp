@@ -18,7 +18,7 @@
 #include "base/report.h"
 #include "filesystem/file_api.h"
 #include "graphics/font_manager.h"
-#include "graphics/image/image_loader.h"
+#include "image/image_loader.h"
 
 namespace {
 

@@ -21,16 +21,16 @@
 #include "base/report.h"
 #include "base/util/colour.h"
 #include "base/util/strings.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "filesystem/search_paths.h"
 #include "filesystem/virtual_paths.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/font_generation.h"
 #include "graphics/font_manager.h"
-#include "graphics/image/image_loader.h"
-#include "graphics/image/image_resize.h"
 #include "graphics/text_layout.h"
+#include "image/image_loader.h"
+#include "image/image_resize.h"
 
 namespace {
 

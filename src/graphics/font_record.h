@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "graphics/bitmap_record.h"
+#include "image/bitmap_record.h"
 
 struct FontGlyphIndex;  // code point -> first glyph with it (font_glyph_index.h)
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/report.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "graphics/font_generation.h"
 #include "graphics/font_manager.h"
-#include "graphics/image/image_loader.h"
-#include "graphics/image/image_resize.h"
+#include "image/image_loader.h"
+#include "image/image_resize.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 
 #include <cstring>
 
+#include "core/api/interface_tables.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/draw_calls.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphics_state.h"
-#include "graphics/shader_manager.h"
 #include "graphics/renderer_setup.h"
-#include "graphics/text_layout.h"
+#include "graphics/shader_manager.h"
 #include "graphics/text_draw.h"
+#include "graphics/text_layout.h"
 #include "graphics/vertex_buffers.h"
 
 void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
@@ -128,3 +129,19 @@ void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
     t->BX_Graphics_DrawText = BX_Graphics_DrawText;
     t->BX_Graphics_SetTextShader = BX_Graphics_SetTextShader;
 }
+
+namespace {
+
+BX_GraphicsInterface g_graphics;
+BX_DrawInterface g_draw;
+
+void FillGraphicsAndDraw(BX_Interface* table) {
+    BXI_FillGraphicsInterface(&g_graphics);
+    table->graphics = &g_graphics;
+    BXI_FillDrawInterface(&g_draw);
+    table->draw = &g_draw;
+}
+
+}  // namespace
+
+void BXI_RegisterGraphicsInterfaces() { BXI_RegisterInterfaceFiller(FillGraphicsAndDraw); }

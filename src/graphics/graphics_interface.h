@@ -10,3 +10,7 @@
 #include "braxo/braxo.h"
 
 void BXI_FillGraphicsInterface(BX_GraphicsInterface* table);
+
+// Registers the filler of the graphics and draw sub-tables with the API tables (see
+// core/api/interface_tables.h); start-up calls it before the tables are first filled.
+void BXI_RegisterGraphicsInterfaces();

@@ -16,9 +16,9 @@
 
 #include <stdint.h>
 
-#include "braxo/braxo.h"
 #include "base/util/array.h"
-#include "graphics/bitmap_record.h"
+#include "braxo/braxo.h"
+#include "image/bitmap_record.h"
 
 constexpr int BX_TRANSFORM_STACK_SIZE = 32;
 constexpr int BX_SCISSOR_STACK_SIZE = 32;

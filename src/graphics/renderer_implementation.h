@@ -17,12 +17,12 @@
 
 #include <stdint.h>
 
-#include "braxo/braxo.h"
 #include "base/util/array.h"
 #include "base/util/buffers.h"
-#include "graphics/bitmap_record.h"
+#include "braxo/braxo.h"
 #include "graphics/render_target.h"
 #include "graphics/shader_record.h"
+#include "image/bitmap_record.h"
 
 struct BraxoState;
 namespace ShaderTool {

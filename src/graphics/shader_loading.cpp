@@ -21,10 +21,10 @@
 
 #include "base/report.h"
 #include "base/threading/mutex.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
-#include "graphics/batch_renderer.h"
 #include "graphics/batch_internal.h"
+#include "graphics/batch_renderer.h"
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"

@@ -8,8 +8,8 @@
 
 #include "base/report.h"
 #include "base/util/paths.h"
-#include "filesystem/data/data_manager.h"
-#include "filesystem/data/xml_reader.h"
+#include "data/data_manager.h"
+#include "data/xml_reader.h"
 #include "filesystem/file_api.h"
 #include "shadertool/tokenizer.h"
 

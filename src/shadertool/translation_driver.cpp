@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/util/paths.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "shadertool/translator.h"
 

@@ -128,7 +128,7 @@ static_assert(offsetof(UGCItem, subscribe_after_submit) == 28, "UGCItem::subscri
 static_assert(offsetof(UGCItem, progress) == 32, "UGCItem::progress");
 
 // Graphics: the sub-table and the records the program and the renderers share.
-#include "../../src/graphics/bitmap_record.h"
+#include "../../src/image/bitmap_record.h"
 
 static_assert(sizeof(BX_GraphicsInterface) == 133 * 4, "BX_GraphicsInterface: 133 functions");
 static_assert(sizeof(BX_DrawInterface) == 4, "BX_DrawInterface: one function");

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "devtools/devtools_internal.h"
 #include "graphics/font_manager.h"
+#include "graphics/graphics_interface.h"
 #include "graphics/graphics_state.h"
 
 namespace {
@@ -23,6 +24,7 @@ protected:
         state.min_log_level = BX_LOG_INFO;
         state.video.width = 1280;
         state.video.height = 720;
+        BXI_RegisterGraphicsInterfaces();
         BXI_FillInterfaceTables(BXI_GetInterface());
         ASSERT_TRUE(BXI_StartLogging());
         BXI_InstallDeveloperTools(nullptr);

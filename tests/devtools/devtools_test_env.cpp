@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_api.h"
 #include "core/api/api_hooks.h"
 #include "core/api/interface_tables.h"
 #include "core/input/events.h"
@@ -13,6 +14,7 @@
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
 #include "graphics/font_manager.h"
+#include "graphics/graphics_interface.h"
 
 namespace devtools_test {
 
@@ -215,6 +217,8 @@ void DevToolsTest::SetUp() {
     state.host_program.event = ProgramEvent;
     state.program = &state.host_program;
     state.core_initialized = true;
+    BXI_RegisterGraphicsInterfaces();
+    BXI_RegisterAudioInterface();
     BXI_FillInterfaceTables(BXI_GetInterface());
     state.api = BXI_GetInterface();
     ASSERT_TRUE(BXI_StartLogging());

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/threading/mutex.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
 

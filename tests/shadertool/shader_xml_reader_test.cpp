@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "shader_test_env.h"
 #include "shadertool/shader_xml_reader.h"
 

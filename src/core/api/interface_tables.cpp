@@ -1,25 +1,36 @@
 #include "core/api/interface_tables.h"
 
-#include "audio/audio_api.h"
+#include "base/report.h"
+#include "base/threading/threading.h"
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
-#include "base/threading/threading.h"
 #include "filesystem/file_api.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/graphics_interface.h"
 
 namespace {
 
 BX_Interface g_interface;
 BX_FileSystemInterface g_filesystem;
 BX_ThreadingInterface g_threading;
-BX_GraphicsInterface g_graphics;
-BX_DrawInterface g_draw;
-BX_AudioInterface g_audio;
+
+// The subsystems' fillers: graphics and draw, audio, with room to spare.
+constexpr int kMaximumFillers = 8;
+BXInterfaceFiller g_fillers[kMaximumFillers];
+int g_filler_count = 0;
 
 }  // namespace
 
 BX_Interface* BXI_GetInterface() { return &g_interface; }
+
+void BXI_RegisterInterfaceFiller(BXInterfaceFiller filler) {
+    if (!filler) return;
+    for (int i = 0; i < g_filler_count; ++i)
+        if (g_fillers[i] == filler) return;
+    if (g_filler_count == kMaximumFillers) {
+        BXI_Print(BX_LOG_ERROR, "Too many API sub-table fillers: one was not registered.");
+        return;
+    }
+    g_fillers[g_filler_count++] = filler;
+}
 
 void BXI_FillInterfaceTables(BX_Interface* table) {
     if (!table) return;
@@ -29,12 +40,7 @@ void BXI_FillInterfaceTables(BX_Interface* table) {
     BXI_FillThreadingInterface(&g_threading);
     table->threading = &g_threading;
     table->reserved = nullptr;
-    BXI_FillGraphicsInterface(&g_graphics);
-    table->graphics = &g_graphics;
-    BXI_FillDrawInterface(&g_draw);
-    table->draw = &g_draw;
-    BXI_FillAudioInterface(&g_audio);
-    table->audio = &g_audio;
+    for (int i = 0; i < g_filler_count; ++i) g_fillers[i](table);
 
     table->BX_PrintDebug = BX_PrintDebug;
     table->BX_Print = BX_Print;

@@ -1,10 +1,10 @@
 // The leaderboards sub-table: the category queries over leaderboards/leaderboards.xml, which
 // need no service, and the forwarders to the resolved leaderboards implementation.
+#include "base/report.h"
 #include "core/api/api_guard.h"
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
-#include "base/report.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 
 DMArray* BXI_GetLeaderboardCategories() {

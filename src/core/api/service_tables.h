@@ -19,7 +19,7 @@
 #include <atomic>
 
 #include "braxo/braxo.h"
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 
 // Fills the seven static sub-tables and stores their addresses in the root table.
 void BXI_FillServiceInterfaces(BX_Interface* table);

@@ -2,7 +2,7 @@
 
 #include "base/report.h"
 #include "base/util/strings.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 
 namespace {
 const char* OrNull(const char* id) { return id ? id : "null"; }

@@ -1,13 +1,13 @@
 // The platform variant: VARIANTS validation, the choice of the node, and its keys.
 #include <cstring>
 
+#include "base/report.h"
+#include "base/util/strings.h"
 #include "core/config/config_values.h"
 #include "core/config/configuration.h"
 #include "core/config/platform_tables.h"
 #include "core/engine_state.h"
-#include "base/report.h"
-#include "base/util/strings.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "platform/popup.h"
 #include "platform/process.h"

@@ -1,9 +1,9 @@
 #include "core/config/features.h"
 
-#include "core/engine_state.h"
 #include "base/report.h"
 #include "base/util/strings.h"
-#include "filesystem/data/data_manager.h"
+#include "core/engine_state.h"
+#include "data/data_manager.h"
 
 namespace {
 constexpr const char* kProgXml = "res://prog.xml";

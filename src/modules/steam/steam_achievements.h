@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 #include "steam_api.h"
 
 class SteamAchievements {

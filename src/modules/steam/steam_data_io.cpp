@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/report.h"
-#include "filesystem/data/data_file_io.h"
+#include "data/data_file_io.h"
 #include "steam_host.h"
 
 char* BXI_ReadDataFile(const char* path, int* size) {

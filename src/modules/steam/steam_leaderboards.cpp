@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "modules/steam/steam_host.h"
 #include "modules/steam/steam_leaderboards_names.h"
 #include "modules/steam/steam_manager.h"

@@ -28,7 +28,7 @@
 
 #include "base/util/array.h"
 #include "braxo/braxo.h"
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 #include "steam_api.h"
 
 constexpr const char* BX_STEAM_LEADERBOARDS_REQUEST_LOCK = "STEAM_LEADERBOARDS_REQUEST";

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/report.h"
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 #include "steam_achievements.h"
 #include "steam_api.h"
 #include "steam_host.h"

@@ -19,7 +19,7 @@
 
 #include "base/util/array.h"
 #include "braxo/braxo.h"
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 #include "steam_api.h"
 
 constexpr const char* BX_STEAM_UGC_LOCK = "STEAM_UGC";

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "graphics/image/bitmap_packer.h"
-#include "graphics/image/image_loader.h"
 #include "graphics/vertex_format.h"
+#include "image/bitmap_packer.h"
+#include "image/image_loader.h"
 #include "renderer/d3d11/d3d11_renderer.h"
 
 namespace {

@@ -68,25 +68,24 @@ TEST(InterfaceTables, EveryRootFunctionSitsInItsSlot) {
     for (int slot = 0; slot < kFunctionSlots; ++slot) EXPECT_EQ(slots[slot], expected[slot]) << "root slot " << slot;
 }
 
-TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
+TEST(InterfaceTables, TheCoresSubTablesAreFilledInAlphabeticalSlots) {
     BX_Interface table = {};
     BXI_FillInterfaceTables(&table);
     const void* slots[kRootSlots];
     ReadSlots(&table, sizeof table, slots);
 
-    // Slot, the sub-table's size in slots (0: filled by an area that does not exist yet, or reserved;
-    // 1: filled, with the slots of areas that do not exist yet still null).
+    // Slot and the sub-table's size (0: left to a subsystem above the core, or reserved).
     const struct {
         int slot;
         const char* name;
         size_t size;
     } cases[] = {
         {30, "achievements", sizeof(BX_AchievementsInterface)},
-        {31, "audio", sizeof(BX_AudioInterface)},
+        {31, "audio", 0},
         {32, "cloud", sizeof(BX_CloudInterface)},
-        {33, "draw", sizeof(BX_DrawInterface)},
+        {33, "draw", 0},
         {34, "filesystem", sizeof(BX_FileSystemInterface)},
-        {35, "graphics", 1},
+        {35, "graphics", 0},
         {36, "reserved", 0},
         {37, "leaderboards", sizeof(BX_LeaderboardsInterface)},
         {38, "notifications", sizeof(BX_NotificationsInterface)},
@@ -101,10 +100,6 @@ TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
             EXPECT_EQ(slots[c.slot], nullptr);
             continue;
         }
-        if (c.size == 1) {
-            EXPECT_NE(slots[c.slot], nullptr);
-            continue;
-        }
         ASSERT_NE(slots[c.slot], nullptr);
         const size_t count = c.size / sizeof(void*);
         const void* sub_slots[256];
@@ -115,6 +110,28 @@ TEST(InterfaceTables, SubTablesAreFilledInAlphabeticalSlots) {
     EXPECT_EQ(slots[34], table.filesystem);
     EXPECT_EQ(slots[41], table.threading);
     EXPECT_EQ(slots[37], table.leaderboards);
+}
+
+// A subsystem's filler, as graphics and audio register theirs.
+int g_filler_calls = 0;
+BX_AudioInterface g_filler_audio;
+void FillTestArea(BX_Interface* table) {
+    ++g_filler_calls;
+    table->audio = &g_filler_audio;
+}
+
+TEST(InterfaceTables, RegisteredFillersRunAtEveryFillOnceEach) {
+    BXI_RegisterInterfaceFiller(FillTestArea);
+    BXI_RegisterInterfaceFiller(FillTestArea);
+    BXI_RegisterInterfaceFiller(nullptr);
+    g_filler_calls = 0;
+    BX_Interface table = {};
+    BXI_FillInterfaceTables(&table);
+    EXPECT_EQ(g_filler_calls, 1);
+    EXPECT_EQ(table.audio, &g_filler_audio);
+    EXPECT_NE(table.threading, nullptr);  // the core's own slots are there as well
+    BXI_FillInterfaceTables(&table);
+    EXPECT_EQ(g_filler_calls, 2);
 }
 
 TEST(InterfaceTables, FillingAgainChangesNoPointer) {

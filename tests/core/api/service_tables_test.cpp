@@ -7,7 +7,7 @@
 #include "core/api/api_test_env.h"
 #include "core/api/interface_tables.h"
 #include "core/api/service_tables.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "filesystem/fs_test_env.h"
 

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "base/threading/threads.h"
 #include "core/api/root_services.h"
 #include "core/input/events.h"
 #include "core/program/program_test_env.h"
-#include "base/threading/threads.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/config/configuration.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/schemes.h"
 
 std::string ProgXml(const std::string& application, const std::string& developer, const std::string& variant,

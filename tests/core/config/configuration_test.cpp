@@ -6,7 +6,7 @@
 #include "config_test_util.h"
 #include "core/config/configuration.h"
 #include "core/config/features.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "platform/process.h"
 

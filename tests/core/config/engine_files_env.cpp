@@ -6,14 +6,14 @@
 #include <sstream>
 #include <thread>
 
+#include "base/threading/mutex.h"
+#include "base/threading/thread_context.h"
+#include "base/threading/threads.h"
 #include "core/config/configuration.h"
 #include "core/input/events.h"
 #include "core/input/input_hooks.h"
 #include "core/log/log.h"
-#include "base/threading/mutex.h"
-#include "base/threading/thread_context.h"
-#include "base/threading/threads.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/fs_test_env.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"

@@ -4,8 +4,8 @@
 #include "core/config/array_ids.h"
 #include "core/config/features.h"
 #include "core/config/packages.h"
+#include "data/data_manager.h"
 #include "engine_files_env.h"
-#include "filesystem/data/data_manager.h"
 #include "filesystem/search_paths.h"
 
 namespace {

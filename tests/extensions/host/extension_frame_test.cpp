@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/engine_state.h"
-#include "core/lifecycle/lifecycle.h"
 #include "extensions/extension_host.h"
+#include "lifecycle/lifecycle.h"
 #include "lifecycle_test_env.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "core/api/interface_tables.h"
 #include "core/api/service_tables.h"
 #include "core/input/events.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "platform/popup.h"
 #include "platform/shell_folders.h"

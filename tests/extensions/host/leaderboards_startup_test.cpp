@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "braxo/extension_module.h"
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
-#include "core/lifecycle/lifecycle.h"
-#include "extensions/extension_module.h"
+#include "lifecycle/lifecycle.h"
 #include "lifecycle_test_env.h"
 
 namespace fs = std::filesystem;

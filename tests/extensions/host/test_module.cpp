@@ -8,7 +8,7 @@
 // null), TEST_MODULE_VERSION (the interface version it answers; 1 unless set).
 #include <string>
 
-#include "extensions/extension_module.h"
+#include "braxo/extension_module.h"
 
 #ifndef TEST_MODULE_VERSION
 #define TEST_MODULE_VERSION 1

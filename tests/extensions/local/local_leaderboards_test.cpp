@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "data/data_manager.h"
+#include "data/scrambled_data.h"
 #include "extensions/local_leaderboards.h"
-#include "filesystem/data/data_manager.h"
-#include "filesystem/data/scrambled_data.h"
 #include "local_test_env.h"
 
 namespace {

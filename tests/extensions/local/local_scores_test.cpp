@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/data_manager.h"
 #include "extensions/local_leaderboards.h"
-#include "filesystem/data/data_manager.h"
 
 namespace {
 

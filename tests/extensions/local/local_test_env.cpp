@@ -9,7 +9,7 @@
 #include "core/api/service_tables.h"
 #include "core/input/events.h"
 #include "core/input/input_hooks.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 
 namespace {

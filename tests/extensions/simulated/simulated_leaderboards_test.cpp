@@ -11,8 +11,8 @@
 #include <set>
 #include <tuple>
 
+#include "data/data_manager.h"
 #include "extensions/simulated_services.h"
-#include "filesystem/data/data_manager.h"
 #include "simulated_test_env.h"
 
 namespace {

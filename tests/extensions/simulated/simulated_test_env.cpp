@@ -4,13 +4,14 @@
 #include <cstdarg>
 #include <thread>
 
+#include "base/threading/threads.h"
 #include "core/api/interface_tables.h"
 #include "core/input/events.h"
 #include "core/input/input_hooks.h"
-#include "base/threading/threads.h"
 #include "extensions/simulated_random.h"
-#include "filesystem/search_paths.h"
 #include "filesystem/schemes.h"
+#include "filesystem/search_paths.h"
+#include "graphics/graphics_interface.h"
 
 BX_Interface SimulatedServicesTest::bx;
 std::set<std::string> SimulatedServicesTest::features;
@@ -66,6 +67,7 @@ void SimulatedServicesTest::SetUp() {
     BXI_SeedSimulatedRandom(1);
 
     bx = BX_Interface{};
+    BXI_RegisterGraphicsInterfaces();
     BXI_FillInterfaceTables(&bx);
     threading_ = *bx.threading;
     threading_.BX_Threading_CreateThread = CreateThread;

@@ -7,7 +7,7 @@
 #include "base/threading/thread_context.h"
 #include "base/util/maths.h"
 #include "core/engine_state.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"

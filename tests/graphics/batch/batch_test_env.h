@@ -11,7 +11,7 @@
 
 #include "braxo/braxo.h"
 #include "graphics/batch_renderer.h"
-#include "graphics/bitmap_record.h"
+#include "image/bitmap_record.h"
 #include "support/recording_renderer.h"
 #include "support/report_recorder.h"
 

@@ -10,10 +10,10 @@
 #include "bitmap_test_env.h"
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
-#include "graphics/image/bitmap_packer.h"
 #include "filesystem/search_paths.h"
 #include "filesystem/virtual_paths.h"
-#include "graphics/image/image_loader.h"
+#include "image/bitmap_packer.h"
+#include "image/image_loader.h"
 #include "support/http_test_env.h"
 
 using bitmap_test::BitmapTest;

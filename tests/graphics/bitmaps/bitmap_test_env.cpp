@@ -6,10 +6,10 @@
 
 #include "base/threading/thread_context.h"
 #include "core/engine_state.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
-#include "graphics/image/image_loader.h"
+#include "image/image_loader.h"
 
 namespace bitmap_test {
 

@@ -56,6 +56,7 @@ TEST_F(GraphicsTable, SlotsOfThisAreaAreFilledAndColourSettersFollowTheRenderer)
     EXPECT_EQ(table.BX_Graphics_SetColorWithAlpha, &BX_Graphics_SetColorWithAlpha);
 
     renderer->vertex_color_order = 0;
+    BXI_RegisterGraphicsInterfaces();  // as start-up does
     ASSERT_TRUE(BindRenderer());  // binding fills the API tables again
     const BX_GraphicsInterface* bound = BXI_GetInterface()->graphics;
     ASSERT_NE(bound, nullptr);

@@ -6,7 +6,7 @@
 
 #include "filesystem/schemes.h"
 #include "font_test_env.h"
-#include "graphics/image/image_loader.h"
+#include "image/image_loader.h"
 #include "support/report_recorder.h"
 
 using font_test::Bytes;

@@ -13,8 +13,8 @@
 #include "filesystem/schemes.h"
 #include "font_test_env.h"
 #include "graphics/font_generation.h"
-#include "graphics/image/image_loader.h"
 #include "graphics/text_layout.h"
+#include "image/image_loader.h"
 #include "support/report_recorder.h"
 
 using font_test::FontTest;

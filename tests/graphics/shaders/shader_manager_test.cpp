@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/shader_record.h"

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "core/engine_state.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/schemes.h"
 #include "graphics/batch_renderer.h"
 #include "graphics/shader_record.h"
 #include "shader_test_env.h"
 
 #ifdef _WIN32
-#include "platform/windows/devtools/dialog_driver.h"
+#include "windows_backends/platform_calls/dialog_driver.h"
 #endif
 
 namespace shader_test {

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "test_window.h"
 #include "graphics/builtin_shaders.h"
-#include "graphics/image/image_loader.h"
+#include "image/image_loader.h"
 #include "renderer/d3d11/d3d11_renderer.h"
 #include "renderer/d3d11/d3d11_window_link.h"
 #include "shadertool/hlsl_compiler.h"
 #include "support/report_recorder.h"
+#include "test_window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image/bitmap_packer.h"
 #include "graphics/vertex_format.h"
+#include "image/bitmap_packer.h"
 #include "renderer/d3d11/d3d11_error_codes.h"
 #include "renderer/d3d11/d3d11_rules.h"
 #include "support/report_recorder.h"

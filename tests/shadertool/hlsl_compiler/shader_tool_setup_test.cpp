@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/threading/mutex.h"
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "graphics/renderer_setup.h"
 #include "shader_test_env.h"
 #include "shadertool/shader_types.h"

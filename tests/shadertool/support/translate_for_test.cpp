@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "filesystem/data/data_manager.h"
+#include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "shadertool/translator.h"
 
