@@ -200,13 +200,17 @@ TEST_F(ProgramWiring, TestStandInsAreNotInstalled) {
     EXPECT_TRUE(HoldsDefault(BXI_SetPopupSink));
     EXPECT_TRUE(HoldsDefault(BXI_SetProcessExitHandler));
     EXPECT_TRUE(HoldsDefault(BXI_SetThreadLauncher));
+    // Each reading of the program's clock is bracketed by the system's, so that a thread
+    // preempted between two readings widens the bounds instead of failing them.
+    const DWORD system_before_start = GetTickCount();
     const uint32_t before = BXI_GetSystemMilliseconds();
-    const DWORD system_before = GetTickCount();
+    const DWORD system_after_start = GetTickCount();
     Sleep(50);
+    const DWORD system_before_end = GetTickCount();
     const uint32_t passed = BXI_GetSystemMilliseconds() - before;
-    const DWORD system_passed = GetTickCount() - system_before;
-    EXPECT_GE(passed + 30, system_passed);
-    EXPECT_LE(passed, system_passed + 30);
+    const DWORD system_after_end = GetTickCount();
+    EXPECT_GE(passed + 30, system_before_end - system_after_start);
+    EXPECT_LE(passed, system_after_end - system_before_start + 30);
 }
 
 TEST_F(ProgramWiring, KeyboardIsThePrograms) {

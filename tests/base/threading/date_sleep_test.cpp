@@ -51,16 +51,16 @@ TEST(LocalDateTime, FieldsOfKnownLocalMoments) {
 
 TEST(Sleep, NanosecondSleepsReturnAtOnceForNothingAndWaitOtherwise) {
     using std::chrono::milliseconds;
-    // The upper bounds tell a sleep that never ends (a negative length read as a huge one), not
-    // a busy machine's hiccup, which can exceed tens of milliseconds.
+    // The upper bounds tell a sleep that never ends (a negative length read as a huge one: years),
+    // not a busy machine's hiccup, which under Wine on two loaded cores can exceed a second.
     const struct {
         int64_t nanoseconds;
         milliseconds at_least, below;
     } cases[] = {
-        {0, milliseconds(0), milliseconds(1000)},
-        {-5, milliseconds(0), milliseconds(1000)},
-        {INT64_MIN, milliseconds(0), milliseconds(1000)},
-        {30000000, milliseconds(30), milliseconds(2000)},
+        {0, milliseconds(0), milliseconds(10000)},
+        {-5, milliseconds(0), milliseconds(10000)},
+        {INT64_MIN, milliseconds(0), milliseconds(10000)},
+        {30000000, milliseconds(30), milliseconds(10000)},
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();

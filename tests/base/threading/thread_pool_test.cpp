@@ -64,20 +64,39 @@ TEST(ThreadPool, WaitReturnsOnlyAfterRunningJobsHaveEnded) {
 }
 
 // A job queued after the wait saw the queue empty is left for the next initialisation.
+//
+// Nothing outside the pool shows the moment its wait sees the queue empty, so the running job
+// queues the late one a while after the main thread set off to wait. Should the main thread
+// take longer than that to get there, the late job legitimately runs in the same cycle; the
+// case is then tried again with a longer while, and must come about in one of the tries.
+// A worker that took jobs after the pool was stopped would run the late job in every try.
 TEST(ThreadPool, JobScheduledAfterTheQueueWasSeenEmptyWaitsForTheNextStart) {
-    static std::atomic<int> late_runs{0};
-    late_runs = 0;
-    BX_Threading_ScheduleJob(nullptr, [](void*) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        BX_Threading_ScheduleJob(&late_runs, CountJob);
-    });
-    BX_Threading_InitializeThreadPool(1);
-    BX_Threading_WaitForThreadPool();
-    EXPECT_EQ(late_runs.load(), 0);
+    struct LateJob {
+        Gate main_waits;
+        std::chrono::milliseconds after;
+        std::atomic<int> runs{0};
+    };
+    bool left_for_the_next_start = false;
+    for (int after_ms = 50; !left_for_the_next_start && after_ms <= 12800; after_ms *= 4) {
+        SCOPED_TRACE(after_ms);
+        LateJob late;
+        late.after = std::chrono::milliseconds(after_ms);
+        BX_Threading_ScheduleJob(&late, [](void* p) {
+            auto* job = static_cast<LateJob*>(p);
+            job->main_waits.Wait();
+            std::this_thread::sleep_for(job->after);
+            BX_Threading_ScheduleJob(&job->runs, CountJob);
+        });
+        BX_Threading_InitializeThreadPool(1);
+        late.main_waits.Open();
+        BX_Threading_WaitForThreadPool();
+        left_for_the_next_start = late.runs.load() == 0;
 
-    BX_Threading_InitializeThreadPool(1);
-    BX_Threading_WaitForThreadPool();
-    EXPECT_EQ(late_runs.load(), 1);
+        BX_Threading_InitializeThreadPool(1);
+        BX_Threading_WaitForThreadPool();
+        EXPECT_EQ(late.runs.load(), 1);
+    }
+    EXPECT_TRUE(left_for_the_next_start) << "the late job ran in the cycle that was already stopping";
 }
 
 TEST(ThreadPool, SecondInitializationWhileWorkersRunIsRefused) {

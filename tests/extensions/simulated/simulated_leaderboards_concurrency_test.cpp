@@ -3,7 +3,6 @@
 // answers free their scores, and nothing is posted afterwards.
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "extensions/simulated_services.h"
 #include "simulated_test_env.h"
@@ -38,21 +37,28 @@ TEST_F(SimulatedLeaderboardsThreads, ShutdownDropsWaitingAnswersAndWaitsForTheir
     auto leaderboards = std::make_unique<SimulatedLeaderboardsImplementation>(&bx);
     ASSERT_TRUE(leaderboards->Initialize());
     real_sleep = true;
+    HoldFirstSleeps();
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(leaderboards->RequestScores(1, 50, i % 2, i % 3 ? "coins" : "missing"));
     EXPECT_EQ(leaderboards->GetPendingDeliveryCount(), 20);
+    // Every delivery thread has started, however slowly, and has its whole delay ahead of it.
+    ASSERT_TRUE(WaitUntil([] { return HeldSleeps() == 20; }));
 
     const auto started = std::chrono::steady_clock::now();
+    ReleaseFirstSleeps();
     leaderboards.reset();  // shuts down, then frees the categories the threads never read
     const auto took = std::chrono::steady_clock::now() - started;
-    // The shortest delay is 501 ms: a shutdown quicker than that waited for no answer.
+    // The shortest delay is 501 ms from the release: a shutdown quicker than that waited for no
+    // answer. The threads already run, so what is left is one 50 ms slice and their wake-ups.
     EXPECT_LT(took, std::chrono::milliseconds(480)) << "waiting answers are dropped, not waited for";
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    WaitForEvents(1, 100);
+    // A thread posts before it ends: once all have ended, one dispatch shows anything posted.
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sleep_totals.size() == 20u;
+    })) << "every delivery thread has ended";
+    WaitForEvents(1, 0);
     EXPECT_TRUE(events.empty());
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(sleep_totals.size(), 20u) << "every delivery thread has ended";
 }
 
 }  // namespace

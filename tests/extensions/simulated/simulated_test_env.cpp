@@ -25,6 +25,9 @@ std::vector<int> SimulatedServicesTest::sleep_totals;
 std::atomic<bool> SimulatedServicesTest::real_sleep{false};
 BX_ThreadingInterface SimulatedServicesTest::threading_;
 BX_GraphicsInterface SimulatedServicesTest::graphics_;
+std::condition_variable SimulatedServicesTest::sleeps_released_;
+bool SimulatedServicesTest::hold_first_sleeps_ = false;
+int SimulatedServicesTest::held_sleeps_ = 0;
 long long SimulatedServicesTest::start_ms_ = 0;
 
 namespace {
@@ -62,6 +65,8 @@ void SimulatedServicesTest::SetUp() {
     thread_names.clear();
     sleep_totals.clear();
     real_sleep = false;
+    hold_first_sleeps_ = false;
+    held_sleeps_ = 0;
     start_ms_ = 0;
     start_ms_ = NowMs();
     BXI_SeedSimulatedRandom(1);
@@ -82,6 +87,7 @@ void SimulatedServicesTest::SetUp() {
 }
 
 void SimulatedServicesTest::TearDown() {
+    ReleaseFirstSleeps();  // a test that failed while holding them
     BXI_ShutdownEvents();
     State().program->event = nullptr;
     EngineFilesTest::TearDown();
@@ -187,7 +193,31 @@ int BX_CALL SimulatedServicesTest::CreateThread(const char* name, BX_ThreadFunct
     return BX_Threading_CreateThread(name, RunThread, new ThreadStart{entry, user_data}, flags);
 }
 
+void SimulatedServicesTest::HoldFirstSleeps() {
+    std::lock_guard<std::mutex> lock(mutex);
+    hold_first_sleeps_ = true;
+}
+
+void SimulatedServicesTest::ReleaseFirstSleeps() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold_first_sleeps_ = false;
+    }
+    sleeps_released_.notify_all();
+}
+
+int SimulatedServicesTest::HeldSleeps() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return held_sleeps_;
+}
+
 void BX_CALL SimulatedServicesTest::Sleep(int milliseconds) {
+    if (t_slept == 0) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++held_sleeps_;
+        sleeps_released_.wait(lock, [] { return !hold_first_sleeps_; });
+        --held_sleeps_;
+    }
     t_slept += milliseconds;
     if (real_sleep) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -62,6 +63,13 @@ protected:
     static std::vector<int> sleep_totals;  // per ended thread, milliseconds asked to sleep
     static std::atomic<bool> real_sleep;   // sleeps take their time; otherwise they return at once
 
+    // While held, a thread's first sleep waits for the release: the thread has started, and
+    // none of the time it sleeps has passed yet.
+    static void HoldFirstSleeps();
+    static void ReleaseFirstSleeps();
+    // Threads waiting at their first sleep now.
+    static int HeldSleeps();
+
 private:
     static int BX_CALL RecordEvent(BX_Event event);
     static int BX_CALL RecordDebug(const char* format, ...);
@@ -74,5 +82,8 @@ private:
 
     static BX_ThreadingInterface threading_;
     static BX_GraphicsInterface graphics_;
+    static std::condition_variable sleeps_released_;
+    static bool hold_first_sleeps_;  // guarded by mutex
+    static int held_sleeps_;         // guarded by mutex
     static long long start_ms_;
 };

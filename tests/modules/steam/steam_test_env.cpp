@@ -1,5 +1,6 @@
 #include "steam_test_env.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -88,15 +89,7 @@ void SteamModuleTest::TearDown() {
     // means a declaration of steam_api.h is out of place.
     for (const char* fault : {"# unexpected call", "# call"})
         EXPECT_TRUE(CallsWith(fault).empty()) << CallsWith(fault)[0];
-    auto updater_listed = [] {
-        for (const ThreadListing& thread : BXI_ListRegisteredThreads())
-            if (thread.name.text && std::strcmp(thread.name.text, "SteamStats_Updater") == 0) return true;
-        return false;
-    };
-    for (int i = 0; i < 400 && (BXI_GetLiveThreadCount() > 0 || updater_listed()); ++i)
-        BXI_GetInterface()->threading->BX_Threading_Sleep(5);
-    EXPECT_EQ(0, BXI_GetLiveThreadCount());
-    EXPECT_FALSE(updater_listed());
+    EXPECT_TRUE(WaitUntil(UpdaterEnded)) << BXI_GetLiveThreadCount() << " engine threads still live";
     ExtensionHostTest::TearDown();
     // A session ends with the module's shutdown; one a test left open (no module) ends here.
     SteamAPI_Shutdown();
@@ -148,13 +141,36 @@ std::vector<SteamModuleTest::LoginEvent> SteamModuleTest::TakeLogins() {
     return logins;
 }
 
-size_t SteamModuleTest::AdvanceClockUntilStored() {
-    const size_t before = CallsWith("ISteamUserStats::StoreStats").size();
-    for (int i = 0; i < 1000; ++i) {
-        fake_ms += 1000;
-        BXI_GetInterface()->threading->BX_Threading_Sleep(10);
-        size_t now = CallsWith("ISteamUserStats::StoreStats").size();
-        if (now != before) return now;
+bool SteamModuleTest::WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return before;
+    return true;
+}
+
+bool SteamModuleTest::UpdaterReadsClock(int count) {
+    const int reads = worker_clock_reads.load();
+    return WaitUntil([&] { return worker_clock_reads.load() >= reads + count; });
+}
+
+bool SteamModuleTest::UpdaterEnded() {
+    if (BXI_GetLiveThreadCount() > 0) return false;
+    for (const ThreadListing& thread : BXI_ListRegisteredThreads())
+        if (thread.name.text && std::strcmp(thread.name.text, "SteamStats_Updater") == 0) return false;
+    return true;
+}
+
+size_t SteamModuleTest::AdvanceClockUntilStored() {
+    const size_t before = StoreCount();
+    // The updater's first read is its starting time; every later store time is a time the
+    // clock showed, so the store is due 20 s after the clock's time now at the latest.
+    if (!WaitUntil([] { return worker_clock_reads.load() > 0; })) return before;
+    fake_ms += 20001;
+    if (!WaitUntil([&] { return StoreCount() != before; })) return before;
+    // The call log has the store before the stand-in posts its records; the thread's next read
+    // of the clock comes after the store returned.
+    UpdaterReadsClock(1);
+    return StoreCount();
 }

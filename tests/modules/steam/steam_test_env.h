@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,21 @@ public:
     static std::atomic<int> worker_clock_reads;
 
 protected:
-    // Moves the host's clock on in 1 s steps (10 ms apart) until the updater stored the
-    // statistics once more; answers the number of stores in the call log then.
+    // Polls until the condition holds; false once a limit is reached that only tells a hang. It
+    // is sized for a loaded two-core machine under Wine: a passing wait ends at its event.
+    static bool WaitUntil(const std::function<bool()>& condition);
+    // Waits until the updater thread read the clock `count` more times. The thread decides on a
+    // store between two reads, so two reads after the clock was set mean it saw that time and
+    // acted on it.
+    static bool UpdaterReadsClock(int count);
+    // True once the updater thread's function has returned and its registry entry is gone
+    // (only meaningful once the thread has started, e.g. read the clock).
+    static bool UpdaterEnded();
+    size_t StoreCount() const { return CallsWith("ISteamUserStats::StoreStats").size(); }
+    // Moves the host's clock on by just over the store interval once the updater took its
+    // starting time, and holds it there until the updater stored the statistics once more and
+    // returned from the store (its records are posted); answers the number of stores then.
+    // The updater's time of that store is the clock's time on return.
     size_t AdvanceClockUntilStored();
 
     std::string standin_root_;

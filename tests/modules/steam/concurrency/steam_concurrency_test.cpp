@@ -31,8 +31,6 @@ private:
     SteamCallResult<OneShot, LeaderboardFindResult_t> result_;
 };
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 }  // namespace
 
 TEST_F(SteamModuleTest, CallResultsRegisteredFromWorkersArriveOnceEach) {
@@ -54,7 +52,7 @@ TEST_F(SteamModuleTest, CallResultsRegisteredFromWorkersArriveOnceEach) {
     }
     for (int i = 0; i < 2000 && g_delivered < kThreads * kEach; ++i) {
         SteamAPI_RunCallbacks();
-        Sleep(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (std::thread& worker : workers) worker.join();
     SteamAPI_RunCallbacks();
@@ -68,45 +66,49 @@ TEST_F(SteamModuleTest, CallResultsRegisteredFromWorkersArriveOnceEach) {
 
 TEST_F(SteamModuleTest, UpdaterStoresEveryTwentySecondsAndOnceAfterTheShutdownSignal) {
     StartHost();
-    for (int i = 0; i < 400 && worker_clock_reads == 0; ++i) Sleep(5);
-    ASSERT_NE(0, worker_clock_reads.load());
     BX_AchievementsInterface* achievements = BXI_GetInterface()->achievements;
+    ASSERT_EQ(1u, AdvanceClockUntilStored());
 
-    // The main thread keeps using user statistics while the updater stores.
-    size_t stores = AdvanceClockUntilStored();
-    ASSERT_EQ(1u, stores);
-    for (int i = 0; i < 25; ++i) {
-        fake_ms += 680;  // 17 s in all: not yet due
-        achievements->BX_Achievements_SetStatInt("hp", i);
-        EXPECT_EQ(i, achievements->BX_Achievements_GetStatInt("hp"));
+    // The main thread keeps using user statistics while the updater runs. 17 s after the store
+    // no store is due: the updater has seen that time once it read the clock twice more.
+    int value = 0;
+    auto use_stats = [&] {
+        achievements->BX_Achievements_SetStatInt("hp", value);
+        EXPECT_EQ(value, achievements->BX_Achievements_GetStatInt("hp"));
         RunFrame();
-        Sleep(40);
+        ++value;
+    };
+    for (int i = 0; i < 25; ++i) {
+        fake_ms += 680;
+        use_stats();
     }
-    EXPECT_EQ(1u, CallsWith("ISteamUserStats::StoreStats").size());
+    const int reads = worker_clock_reads;
+    ASSERT_TRUE(WaitUntil([&] {
+        use_stats();
+        return worker_clock_reads >= reads + 2;
+    }));
+    EXPECT_EQ(1u, StoreCount());
     EXPECT_EQ(2u, AdvanceClockUntilStored());
 
-    // The shutdown signal ends the thread after one more store.
+    // The shutdown signal alone ends the thread, after one more store.
     BXI_GetInterface()->BX_SignalShutdown();
-    for (int i = 0; i < 300 && CallsWith("ISteamUserStats::StoreStats").size() < 3; ++i) Sleep(10);
-    EXPECT_EQ(3u, CallsWith("ISteamUserStats::StoreStats").size());
-    // It reads the clock no more, and the module's shutdown finds it ended.
-    Sleep(100);
-    int reads = worker_clock_reads;
-    Sleep(900);
-    EXPECT_EQ(reads, worker_clock_reads.load());
+    ASSERT_TRUE(WaitUntil(UpdaterEnded)) << "the updater did not end on the shutdown signal";
+    EXPECT_EQ(3u, StoreCount());
+    // The module's shutdown finds it ended: no store of its own, no complaint.
     BXI_ShutdownExtensionModules();
-    EXPECT_EQ(3u, CallsWith("ISteamUserStats::StoreStats").size());
+    EXPECT_EQ(3u, StoreCount());
+    EXPECT_EQ(0, CountPrints(BX_LOG_ERROR, "updater thread did not end"));
 }
 
 TEST_F(SteamModuleTest, ModuleShutdownWaitsForTheUpdater) {
     StartHost();
-    for (int i = 0; i < 400 && worker_clock_reads == 0; ++i) Sleep(5);
-    ASSERT_NE(0, worker_clock_reads.load());
-    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([] { return worker_clock_reads > 0; }));
+    const auto started = std::chrono::steady_clock::now();
     BXI_ShutdownExtensionModules();
-    auto waited = std::chrono::steady_clock::now() - started;
+    const auto waited_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     // The thread stored once more and ended before the module let go of its state.
-    EXPECT_EQ(1u, CallsWith("ISteamUserStats::StoreStats").size());
+    EXPECT_EQ(1u, StoreCount());
     std::vector<std::string> log = CallLog();
     ASSERT_FALSE(log.empty());
     size_t store = 0, shutdown = 0;
@@ -115,7 +117,11 @@ TEST_F(SteamModuleTest, ModuleShutdownWaitsForTheUpdater) {
         if (log[i] == "SteamAPI_Shutdown") shutdown = i;
     }
     EXPECT_LT(store, shutdown);
-    EXPECT_LT(waited, std::chrono::seconds(3));
-    Sleep(500);
-    EXPECT_EQ(1u, CallsWith("ISteamUserStats::StoreStats").size());
+    EXPECT_EQ(0, CountPrints(BX_LOG_ERROR, "updater thread did not end"));
+    // The module waits for the thread's end at most 5 s, and is woken by it: a shutdown that
+    // took that long sat out the limit although the thread had ended (one that ends later
+    // fails the check above).
+    EXPECT_LT(waited_ms, 5000);
+    ASSERT_TRUE(WaitUntil(UpdaterEnded));
+    EXPECT_EQ(1u, StoreCount());
 }

@@ -379,7 +379,11 @@ TEST_F(SteamLeaderboardsTest, TheHostsShutdownSignalStopsTheThreads) {
     ASSERT_TRUE(leaderboards->RequestScores(1, 1, 0, "coins"));
     ASSERT_TRUE(PumpUntil([&] { return threads_running.load() == 3; }));  // two workers and the results thread
     shutdown_signalled = true;
-    EXPECT_TRUE(PumpUntil([&] { return threads_running.load() == 0; }, 2000));
+    // Every thread ends on the signal (a results thread that ignored it would give up on the
+    // names at its time limit and post its answer); what a thread posted before it ended is
+    // dispatched once more after.
+    EXPECT_TRUE(PumpUntil([&] { return threads_running.load() == 0; }));
+    Pump(1);
     EXPECT_EQ(EventCount(), 0u) << "an answer nobody waits for any more is dropped";
 }
 

@@ -177,7 +177,8 @@ size_t SteamServicesTest::EventCount() {
 }
 
 bool SteamServicesTest::ThreadsEndSoon() {
-    for (int i = 0; i < 200 && threads_running.load() > 0; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (threads_running.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return threads_running.load() == 0;
 }

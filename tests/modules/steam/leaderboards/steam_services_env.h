@@ -53,8 +53,10 @@ protected:
     bool Popped(const std::string& line) const;
     bool Debugged(const std::string& line) const;
     size_t EventCount();
-    // True when every thread started through the root table has returned within 200 ms: the
-    // threads' own work is over, only the starter's bookkeeping after it may still run.
+    // True when every thread started through the root table has returned within 2 s: the
+    // threads' own work is over, only the starter's bookkeeping after it may still run (on a
+    // loaded machine a thread can wait hundreds of milliseconds for a core; one still in the
+    // module's work, e.g. waiting up to 5 s for names, takes longer).
     static bool ThreadsEndSoon();
 
     static BX_Interface bx;
