@@ -94,6 +94,8 @@ TEST_F(ProgramSteamStore, StoreLinkReachesTheShellsOpenWhileTheOverlayIsOff) {
     const std::string calls = CallLog();
     EXPECT_NE(calls.find("ISteamUtils::IsOverlayEnabled"), std::string::npos) << calls;
     EXPECT_EQ(calls.find("ActivateGameOverlayToStore"), std::string::npos) << calls;
+    // A call into a slot the module never uses would mean a declaration out of place.
+    EXPECT_EQ(calls.find("# unexpected call"), std::string::npos) << calls;
 
     // Other links the game names still stop before the shell.
     g_opened.clear();
