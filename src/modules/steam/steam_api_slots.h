@@ -10,6 +10,9 @@
 // - A method that returns a Steam id (a class) takes the result's address as its first
 //   parameter and answers it: SteamIdValue* Name(SteamIdValue* result, ...).
 // - A Steam id passed by value is SteamId_t, enumerations are int32_t, other interfaces void*.
+// - Only what the Windows x64 library is built with: methods the vendor's headers declare for
+//   other builds only (the console and game-server blocks of ISteamUserStats and
+//   ISteamRemoteStorage) are not in its vtables and are not listed.
 // - Nothing may be added, removed or moved without the library's vtable changing the same way;
 //   the layout test of tests/modules/steam checks every entry against the library's facts.
 #pragma once
@@ -221,7 +224,7 @@
     FILLER(void, RequestAllProofOfPurchaseKeys, ()) \
     FILLER(SteamAPICall_t, GetFileDetails, (const char*))
 
-// ISteamUserStats, 47 slots.
+// ISteamUserStats, 43 slots.
 #define STEAM_USER_STATS_SLOTS(CALLED, FILLER) \
     CALLED(bool, RequestCurrentStats, ()) \
     FILLER(bool, GetStat, (const char*, float*)) \
@@ -269,13 +272,9 @@
     FILLER(bool, GetGlobalStat, (const char*, double*)) \
     FILLER(bool, GetGlobalStat, (const char*, int64_t*)) \
     FILLER(int32_t, GetGlobalStatHistory, (const char*, double*, uint32_t)) \
-    FILLER(int32_t, GetGlobalStatHistory, (const char*, int64_t*, uint32_t)) \
-    FILLER(bool, InstallPS3Trophies, ()) \
-    FILLER(uint64_t, GetTrophySpaceRequiredBeforeInstall, ()) \
-    FILLER(bool, SetUserStatsData, (const void*, uint32_t)) \
-    FILLER(bool, GetUserStatsData, (void*, uint32_t, uint32_t*))
+    FILLER(int32_t, GetGlobalStatHistory, (const char*, int64_t*, uint32_t))
 
-// ISteamRemoteStorage, 61 slots.
+// ISteamRemoteStorage, 55 slots.
 #define STEAM_REMOTE_STORAGE_SLOTS(CALLED, FILLER) \
     CALLED(bool, FileWrite, (const char* name, const void* data, int32_t size)) \
     CALLED(int32_t, FileRead, (const char* name, void* buffer, int32_t size)) \
@@ -307,12 +306,6 @@
     FILLER(int32_t, UGCRead, (uint64_t, void*, int32_t, uint32_t, int32_t)) \
     FILLER(int32_t, GetCachedUGCCount, ()) \
     FILLER(uint64_t, GetCachedUGCHandle, (int32_t)) \
-    FILLER(void, GetFileListFromServer, ()) \
-    FILLER(bool, FileFetch, (const char*)) \
-    FILLER(bool, FilePersist, (const char*)) \
-    FILLER(bool, SynchronizeToClient, ()) \
-    FILLER(bool, SynchronizeToServer, ()) \
-    FILLER(bool, ResetFileRequestState, ()) \
     FILLER(SteamAPICall_t, PublishWorkshopFile, (const char*, const char*, uint32_t, const char*, \
         const char*, int32_t, SteamParamStringArray_t*, int32_t)) \
     FILLER(uint64_t, CreatePublishedFileUpdateRequest, (PublishedFileId_t)) \

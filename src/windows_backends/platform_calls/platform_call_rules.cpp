@@ -31,8 +31,9 @@ void ToBackslashes(char* text) {
 
 }  // namespace
 
-bool BXI_IsOpenableWebLink(const char* link) {
-    return link && (StartsWithIgnoringCase(link, "http://") || StartsWithIgnoringCase(link, "https://"));
+bool BXI_IsOpenableUrl(const char* link) {
+    return link && (StartsWithIgnoringCase(link, "http://") || StartsWithIgnoringCase(link, "https://") ||
+                    StartsWithIgnoringCase(link, "steam:"));
 }
 
 bool BXI_IsOpenableMailLink(const char* link) { return link && StartsWithIgnoringCase(link, "mailto:"); }

@@ -1,5 +1,5 @@
 // The Windows platform calls under Wine: the command table, the clipboard, cursor commands,
-// links (only web and mail links reach the shell), paths, accounts, popups and file dialogs.
+// links (only web, Steam and mail links reach the shell), paths, accounts, popups and file dialogs.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -174,7 +174,7 @@ TEST_F(PlatformCallTest, ReadMouseDeltaMeasuresFromTheWindowCentreAndRecentres) 
     EXPECT_EQ(now.y, centre.y);
 }
 
-TEST_F(PlatformCallTest, OnlyWebAndMailLinksReachTheShell) {
+TEST_F(PlatformCallTest, OnlyWebSteamAndMailLinksReachTheShell) {
     ReportRecorder report(true);
     BXI_SetShellOpen(RecordOpen);
     const struct {
@@ -186,6 +186,10 @@ TEST_F(PlatformCallTest, OnlyWebAndMailLinksReachTheShell) {
         {"OpenURL", "https://example.com/page?a=1", true, true},
         {"OpenURL", "HTTP://EXAMPLE.COM", true, true},
         {"IPHONE_OpenURL", "http://example.com", true, true},
+        {"OpenURL", "steam://purchase/480", true, true},
+        {"OpenURL", "Steam://purchase/", true, true},
+        {"OpenURL", "steamx://purchase/480", false, true},
+        {"OpenURL", "steam.exe", false, true},
         {"OpenURL", "C:\\windows\\system32\\calc.exe", false, true},
         {"OpenURL", "file:///C:/windows/notepad.exe", false, true},
         {"OpenURL", "\\\\server\\share\\tool.exe", false, true},
@@ -196,6 +200,7 @@ TEST_F(PlatformCallTest, OnlyWebAndMailLinksReachTheShell) {
         {"ComposeMail", "MAILTO:someone@example.com", true, false},
         {"ComposeMail", "notepad.exe", false, false},
         {"ComposeMail", "https://example.com", false, false},
+        {"ComposeMail", "steam://purchase/480", false, false},
     };
     for (const auto& c : cases) {
         g_opened.clear();
