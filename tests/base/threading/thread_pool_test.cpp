@@ -133,12 +133,18 @@ TEST(ThreadPool, WaitWithoutWorkersWarnsAndLeavesTheJobsQueued) {
 
 // Workers that start while the pool is being stopped must still see the stop.
 TEST(ThreadPool, ManyStartAndStopCyclesNeverHang) {
+#ifdef _WIN32
+    // Under Wine each thread start costs milliseconds, tens of them on a busy machine: 10000
+    // cycles took over ten minutes there. The race itself is the same in every cycle and the
+    // native builds (TSan among them) run all 10000; here enough run to meet Wine's threads.
+    const int cycles = 1000;
+#else
     const int cycles = 10000;
+#endif
     std::atomic<int> runs{0};
     int scheduled = 0;
-    // The deadline only catches a hang: under Wine on a small, busy machine each thread start
-    // costs milliseconds, and the cycles alone take minutes.
-    RunWithDeadline(std::chrono::seconds(600), "10000 pool cycles", [&] {
+    // The deadline only catches a hang.
+    RunWithDeadline(std::chrono::seconds(480), "pool cycles", [&] {
         for (int i = 0; i < cycles; ++i) {
             BX_Threading_InitializeThreadPool(1 + i % 2);
             if (i % 3 != 0) {
