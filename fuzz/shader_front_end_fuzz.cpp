@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "shadertool/parse_context.h"
-#include "shadertool/translator.h"
+#include "shadertool/front_end/parse_context.h"
+#include "shadertool/translators/translator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ShaderTool;

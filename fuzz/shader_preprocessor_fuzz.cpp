@@ -13,7 +13,7 @@
 #include "filesystem/file_system.h"
 #include "filesystem/schemes.h"
 #include "fuzz_support.h"
-#include "shadertool/preprocessor.h"
+#include "shadertool/front_end/preprocessor.h"
 
 namespace {
 

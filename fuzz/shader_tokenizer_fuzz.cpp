@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "shadertool/tokenizer.h"
+#include "shadertool/front_end/tokenizer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "fuzz_dictionary.h"
 #include "fuzz_support.h"
-#include "shadertool/shader_xml_reader.h"
+#include "shadertool/shader_xml/shader_xml_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     FuzzAddDictionary(argc, argv, BRAXO_FUZZ_DICTIONARY);

@@ -22,9 +22,9 @@
 #include "filesystem/file_system.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"
-#include "shadertool/translation_context.h"
-#include "shadertool/translation_driver.h"
-#include "shadertool/translator.h"
+#include "shadertool/driver/translation_context.h"
+#include "shadertool/driver/translation_driver.h"
+#include "shadertool/translators/translator.h"
 
 namespace {
 

@@ -39,5 +39,3 @@ ExtensionModule* BXI_CreateSimulatedModule();
 void BXI_SendLeaderboardScoresEvent(const char* category, int filter, int first_rank, int count,
                                     LeaderboardScore* scores, int total);
 void BXI_SendLeaderboardErrorEvent(const char* category, int filter, const char* reason);
-// "GLOBAL", "FRIENDS" or "ERROR".
-const char* BXI_LeaderboardFilterText(int filter);

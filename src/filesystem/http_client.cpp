@@ -8,7 +8,6 @@
 // ambiguity (a NUL, whitespace in a name, two lengths) is refused like a broken connection.
 #include "filesystem/http_client.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,14 +22,8 @@
 
 namespace {
 
-std::atomic<const char* (*)()> g_program_id{nullptr};
-std::atomic<const char* (*)()> g_program_version{nullptr};
-std::atomic<const char* (*)()> g_platform_name{nullptr};
-std::atomic<bool (*)()> g_is_shutdown_signalled{nullptr};
-
-const char* CallText(const std::atomic<const char* (*)()>& hook) {
-    const char* (*f)() = hook.load();
-    const char* text = f ? f() : nullptr;
+const char* CallText(const char* (*hook)()) {
+    const char* text = hook ? hook() : nullptr;
     return text ? text : "";
 }
 
@@ -152,8 +145,9 @@ void ClearBuffer(BX_DataBuffer* buffer) {
 std::string BuildStandardHeaders(const char* url, const char* content_type, int body_length) {
     BXString host = BXI_GetURLHost(url);
     std::string text = "Accept: */*\r\n";
-    text += BXString::FromFormat("User-Agent: Mozilla/5.0 (%s/%s; %s)\r\n", CallText(g_program_id),
-                                 CallText(g_program_version), CallText(g_platform_name))
+    const BXHttpHostHooks hooks = BXI_GetHttpHostHooks();
+    text += BXString::FromFormat("User-Agent: Mozilla/5.0 (%s/%s; %s)\r\n", CallText(hooks.program_id),
+                                 CallText(hooks.program_version), CallText(hooks.platform_name))
                 .text;
     char line[128];
     std::snprintf(line, sizeof(line), "Content-Length: %d\r\n", body_length);
@@ -419,22 +413,6 @@ int Request::Run(const char* first_url, int method, const char* headers, int hea
 }
 
 }  // namespace
-
-void BXI_SetHttpHostHooks(const BXHttpHostHooks* hooks) {
-    g_program_id.store(hooks ? hooks->program_id : nullptr);
-    g_program_version.store(hooks ? hooks->program_version : nullptr);
-    g_platform_name.store(hooks ? hooks->platform_name : nullptr);
-    g_is_shutdown_signalled.store(hooks ? hooks->is_shutdown_signalled : nullptr);
-}
-
-BXHttpHostHooks BXI_GetHttpHostHooks() {
-    return {g_program_id.load(), g_program_version.load(), g_platform_name.load(), g_is_shutdown_signalled.load()};
-}
-
-bool BXI_IsHttpShutdownSignalled() {
-    bool (*f)() = g_is_shutdown_signalled.load();
-    return f && f();
-}
 
 BXString BXI_GetURLHost(const char* url) {
     if (!url || std::strncmp(url, kScheme, kSchemeLength) != 0) return BXString();

@@ -17,6 +17,7 @@
 #include <braxo/braxo.h>
 
 #include "base/util/strings.h"
+#include "filesystem/http_host_hooks.h"
 #include "filesystem/http_transport.h"
 
 enum BXHttpMethod { HTTP_POST = 1, HTTP_GET = 2, HTTP_HEAD = 3, HTTP_PUT = 4, HTTP_DELETE = 5 };
@@ -38,18 +39,6 @@ constexpr int kHttpMaxUrlText = 511;
 // The body arrives in blocks of up to this size; fewer, larger receives keep a download near
 // the speed of common clients.
 constexpr int kHttpBodyBlockBytes = 64 * 1024;
-
-// What the client needs of the host; the core installs it at start-up. Until then (and for
-// any null member) the identity texts are empty and shutdown is never signalled.
-struct BXHttpHostHooks {
-    const char* (*program_id)();
-    const char* (*program_version)();
-    const char* (*platform_name)();
-    bool (*is_shutdown_signalled)();
-};
-void BXI_SetHttpHostHooks(const BXHttpHostHooks* hooks);
-BXHttpHostHooks BXI_GetHttpHostHooks();
-bool BXI_IsHttpShutdownSignalled();
 
 // A request with the standard header set (Accept, User-Agent, Content-Length, Accept-Language,
 // Host, Content-Type); a null content type is "application/octet-stream". Answers the HTTP

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "filesystem/http_client.h"
+#include "filesystem/http_host_hooks.h"
 
 // The caller sets its flag from another thread while the request runs: read it as an atomic
 // word, so that the read is not a data race and is done afresh at every check.

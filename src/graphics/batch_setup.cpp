@@ -18,7 +18,7 @@
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_manager.h"
 #include "graphics/shader_record.h"
-#include "shadertool/shader_xml_reader.h"
+#include "shadertool/shader_xml/shader_xml_reader.h"
 
 namespace {
 

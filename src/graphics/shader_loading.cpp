@@ -29,12 +29,12 @@
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"
 #include "platform/popup.h"
-#include "shadertool/shader_description.h"
-#include "shadertool/shader_types.h"
-#include "shadertool/shader_xml_reader.h"
-#include "shadertool/translation_context.h"
-#include "shadertool/translation_driver.h"
-#include "shadertool/translator.h"
+#include "shadertool/descriptions/shader_description.h"
+#include "shadertool/descriptions/shader_types.h"
+#include "shadertool/driver/translation_context.h"
+#include "shadertool/driver/translation_driver.h"
+#include "shadertool/shader_xml/shader_xml_reader.h"
+#include "shadertool/translators/translator.h"
 
 namespace {
 

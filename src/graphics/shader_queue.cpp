@@ -18,8 +18,8 @@
 #include "graphics/renderer_implementation.h"
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"
-#include "shadertool/shader_description.h"
-#include "shadertool/shader_types.h"
+#include "shadertool/descriptions/shader_description.h"
+#include "shadertool/descriptions/shader_types.h"
 
 namespace {
 

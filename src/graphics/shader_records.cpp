@@ -15,7 +15,7 @@
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"
 #include "graphics/vertex_format.h"
-#include "shadertool/shader_description.h"
+#include "shadertool/descriptions/shader_description.h"
 
 namespace {
 

@@ -4,23 +4,15 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "base/util/maths.h"
 #include "image/image_loader.h"
 #include "image/image_resize.h"
 
 namespace {
 
-
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
-
-int NextPowerOfTwo(int value) {
-    int result = 1;
-    while (result < value && result < (1 << 30)) result <<= 1;
-    return result;
-}
-
 // A side of this size needs no border: the texture is exactly or nearly a power of two.
 bool SideNeedsNoBorder(int side) {
-    return (side >= 1024 && IsPowerOfTwo(side)) || (side >= 1023 && IsPowerOfTwo(side + 1));
+    return (side >= 1024 && BXI_IsPowerOfTwo(side)) || (side >= 1023 && BXI_IsPowerOfTwo(side + 1));
 }
 
 // The shelf walk shared by the size search and the placement: place(index, x, y) for each
@@ -58,7 +50,7 @@ void BitmapPacker::BeginPacking(BitmapRecord* bitmap, bool keep) {
         bitmap->pixel_height = bitmap->height;
     }
     const int pw = bitmap->pixel_width, ph = bitmap->pixel_height;
-    if ((bitmap->name && std::strstr(bitmap->name, "textures/")) || (IsPowerOfTwo(pw) && IsPowerOfTwo(ph)))
+    if ((bitmap->name && std::strstr(bitmap->name, "textures/")) || (BXI_IsPowerOfTwo(pw) && BXI_IsPowerOfTwo(ph)))
         bitmap->pack_mode = NO_PADDING;
     if (!(bitmap->flags & BITMAP_FLAG_ALPHA) && bitmap->pack_mode == PAD_TRANSPARENT) bitmap->pack_mode = PAD_EXPAND;
     border_x = border_y = bitmap->pack_mode <= 2 ? 1 : 0;
@@ -68,8 +60,8 @@ void BitmapPacker::BeginPacking(BitmapRecord* bitmap, bool keep) {
     target_width = pw + 2 * border_x;
     target_height = ph + 2 * border_y;
     if (!keep) {
-        target_width = NextPowerOfTwo(target_width);
-        target_height = NextPowerOfTwo(target_height);
+        target_width = BXI_NextPowerOfTwo(target_width);
+        target_height = BXI_NextPowerOfTwo(target_height);
     }
     owns_pixels = false;
     target_pixels = nullptr;
@@ -174,7 +166,7 @@ bool BXI_PackBitmaps(BitmapRecord* atlas, BitmapRecord** bitmaps, int count, int
         const int w = BXI_PixelWidthOf(bitmaps[i]), h = BXI_PixelHeightOf(bitmaps[i]);
         if (h > shelf_height) shelf_height = h;
         area += double(w) * h;
-        power_area += double(NextPowerOfTwo(w)) * NextPowerOfTwo(h);
+        power_area += double(BXI_NextPowerOfTwo(w)) * BXI_NextPowerOfTwo(h);
     }
 
     double best_area = 2.0 * maximum_width * 2.0 * maximum_height;

@@ -10,7 +10,7 @@
 
 #include "graphics/renderer_setup.h"
 #include "renderer/d3d11/d3d11_renderer.h"
-#include "shadertool/hlsl_compiler.h"
+#include "shadertool/hlsl_compiler/hlsl_compiler.h"
 #include "windows_program/raw_input.h"
 
 void BXI_InstallBackEnds() {

@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "renderer/d3d11/d3d11_renderer.h"
-#include "shadertool/hlsl_compiler.h"
+#include "shadertool/hlsl_compiler/hlsl_compiler.h"
 #else
 #include "renderer/opengl/gl_renderer.h"
 #endif
@@ -43,7 +43,7 @@
 #include "platform/popup.h"
 #include "platform/process.h"
 #include "renderer/window_link/window_link.h"
-#include "shadertool/shader_xml_reader.h"
+#include "shadertool/shader_xml/shader_xml_reader.h"
 #include "windows_backends/platform_calls/windows_platform_call.h"
 #include "windows_backends/sound/sound_imp_velm.h"
 #include "windows_backends/xinput/input_imp_xinput.h"

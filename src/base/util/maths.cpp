@@ -24,6 +24,14 @@ float BXI_SquareRoot(float value) { return std::sqrt(value); }
 
 double BXI_PowerOfTwo(int n) { return std::ldexp(1.0, n); }
 
+bool BXI_IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+int BXI_NextPowerOfTwo(int value) {
+    int result = 1;
+    while (result < value && result < (1 << 30)) result <<= 1;
+    return result;
+}
+
 void BXI_SetMatrixIdentity(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }

@@ -7,6 +7,10 @@
 float BXI_SquareRoot(float value);
 // 2 raised to n.
 double BXI_PowerOfTwo(int n);
+// True for 1, 2, 4, ...; false for zero and negative values.
+bool BXI_IsPowerOfTwo(int value);
+// The smallest power of two not below value (1 for values up to 1), at most 2^30.
+int BXI_NextPowerOfTwo(int value);
 
 void BXI_SetMatrixIdentity(float m[16]);
 // Replaces m by its inverse (adjugate over determinant). A singular matrix gives infinite or

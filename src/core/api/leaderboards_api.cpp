@@ -2,6 +2,7 @@
 // need no service, and the forwarders to the resolved leaderboards implementation.
 #include "base/report.h"
 #include "core/api/api_guard.h"
+#include "core/api/leaderboard_event.h"
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
 #include "data/data_manager.h"
@@ -175,14 +176,6 @@ const char* BX_CALL BX_Leaderboards_GetCategoryAttribute(const char* id, const c
 BX_LeaderboardsInterface g_leaderboards;
 
 }  // namespace
-
-const char* BXI_LeaderboardFilterText(int filter) {
-    switch (filter) {
-    case LEADERBOARD_FILTER_GLOBAL: return "GLOBAL";
-    case LEADERBOARD_FILTER_FRIENDS: return "FRIENDS";
-    default: return "ERROR";
-    }
-}
 
 void BXI_FillLeaderboardsInterface(BX_Interface* table) {
     g_leaderboards = {BX_Leaderboards_SubmitScore,

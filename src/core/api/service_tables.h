@@ -26,9 +26,6 @@ void BXI_FillServiceInterfaces(BX_Interface* table);
 // The leaderboards part of it.
 void BXI_FillLeaderboardsInterface(BX_Interface* table);
 
-// "GLOBAL", "FRIENDS" or "ERROR" (also declared for the modules in extension_host.h).
-const char* BXI_LeaderboardFilterText(int filter);
-
 constexpr const char* BX_LEADERBOARD_CATEGORIES_PATH = "leaderboards/leaderboards.xml";
 
 class DMArray;

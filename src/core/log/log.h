@@ -67,8 +67,6 @@ bool BXI_StartLogging();
 void BXI_WriteLog(int16_t level, const char* text);
 // The virtual path of this run's log file (see the start).
 BXString BXI_MakeLogFileName();
-// printf into the file through the file API; answers what the write answers.
-int BXI_FilePrintf(BX_FileHandle* file, const char* format, ...) BX_PRINTF_LIKE(2, 3);
 
 // Shutdown: while the log is open, the debug line with the error, warning and info counts.
 // True when the log was open.

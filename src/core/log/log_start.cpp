@@ -3,12 +3,12 @@
 // The file is named after the program id, which comes from prog.xml: characters that a file
 // name in the logs folder cannot hold ('/', "..", anything outside the path characters)
 // become '_', so an odd id still gives a log beside the others, and the log says why.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "core/config/features.h"
 #include "core/engine_state.h"
+#include "core/log/file_printf.h"
 #include "core/log/log.h"
 #include "base/report.h"
 #include "base/threading/date.h"
@@ -73,17 +73,6 @@ BXString BXI_MakeLogFileName() {
         if (!BX_FileSystem_FileExists(name.text)) break;
     }
     return name;
-}
-
-int BXI_FilePrintf(BX_FileHandle* file, const char* format, ...) {
-    char buffer[BX_FORMAT_BUFFER_SIZE];
-    va_list args;
-    va_start(args, format);
-    char* text = BXI_FormatTextV(buffer, format, args);
-    va_end(args);
-    int written = BX_FileSystem_WriteFile(text, BXI_GetStringLength(text), file);
-    if (text != buffer) delete[] text;
-    return written;
 }
 
 bool BXI_StartLogging() {

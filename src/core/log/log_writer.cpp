@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/log/file_printf.h"
 #include "core/log/log.h"
 #include "base/threading/date.h"
 #include "base/threading/threads.h"

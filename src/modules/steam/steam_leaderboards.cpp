@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/api/leaderboard_event.h"
 #include "data/data_manager.h"
 #include "modules/steam/steam_host.h"
 #include "modules/steam/steam_leaderboards_names.h"
@@ -44,59 +45,22 @@ int32_t ClampToInt32(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
-char* CopyForEvent(const char* text) {
-    if (!text) return nullptr;
-    const size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(g_bx->BX_AllocateMemory(static_cast<int>(length + 1)));
-    if (copy) std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 const char* Printable(const char* text) { return text ? text : "(null)"; }
 
-const char* FilterText(int filter) {
-    if (filter == LEADERBOARD_FILTER_GLOBAL) return "GLOBAL";
-    if (filter == LEADERBOARD_FILTER_FRIENDS) return "FRIENDS";
-    return "ERROR";
+// The shared event form posts through the host's root table.
+BXLeaderboardEventCalls HostCalls() {
+    return {g_bx->BX_AllocateMemory, g_bx->BX_InitEvent, g_bx->BX_PrintDebug, g_bx->BX_PostEvent};
 }
 
 }  // namespace
 
 void BXI_SteamSendLeaderboardScoresEvent(const char* category, int filter, int first_rank, int count,
                                          LeaderboardScore* scores, int total) {
-    BX_Event event;
-    g_bx->BX_InitEvent(&event, BX_EVENT_LEADERBOARD_SCORES);
-    BX_EventLeaderboardScores& payload = event.payload.leaderboard_scores;
-    payload.category = CopyForEvent(category);
-    payload.success = 1;
-    payload.error = nullptr;
-    payload.total = total;
-    payload.filter = filter;
-    payload.first_rank = first_rank;
-    payload.count = count;
-    payload.scores = count != 0 ? scores : nullptr;
-    if (count > 0)
-        g_bx->BX_PrintDebug("Sending event with scores %d..%d (%d scores of %d) for category '%s' with filter '%s'",
-                            first_rank, first_rank + count - 1, count, total, Printable(category), FilterText(filter));
-    else
-        g_bx->BX_PrintDebug("Sending event with no scores (%d scores in category) for category '%s' with filter '%s'",
-                            total, Printable(category), FilterText(filter));
-    g_bx->BX_PostEvent(&event);
+    BXI_PostLeaderboardScoresEvent(HostCalls(), category, filter, first_rank, count, scores, total);
 }
 
 void BXI_SteamSendLeaderboardErrorEvent(const char* category, int filter, const char* reason) {
-    BX_Event event;
-    g_bx->BX_InitEvent(&event, BX_EVENT_LEADERBOARD_SCORES);
-    BX_EventLeaderboardScores& payload = event.payload.leaderboard_scores;
-    payload.category = CopyForEvent(category);
-    payload.error = CopyForEvent(reason);
-    payload.success = 0;
-    payload.filter = filter;
-    payload.total = payload.first_rank = payload.count = 0;
-    payload.scores = nullptr;
-    g_bx->BX_PrintDebug("Sending leaderboards error event for category '%s' filter '%s' with reason '%s'.",
-                        Printable(category), FilterText(filter), Printable(reason));
-    g_bx->BX_PostEvent(&event);
+    BXI_PostLeaderboardErrorEvent(HostCalls(), category, filter, reason);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/util/maths.h"
 #include "braxo/braxo.h"
 
 namespace {
@@ -209,12 +210,6 @@ int BXD3D_GetColorOffset(int32_t vertex_format) {
     return (vertex_format & BX_VERTEX_FORMAT_POSITION) ? 12 : 0;
 }
 
-int BXD3D_NextPowerOfTwo(int value) {
-    int result = 1;
-    while (result < value && result < (1 << 30)) result <<= 1;
-    return result;
-}
-
 void BXD3D_GetRenderTargetSize(int width, int height, int mip_levels, bool non_power_of_two, int* texture_width,
                                int* texture_height) {
     if (mip_levels == 1 && non_power_of_two) {
@@ -222,8 +217,8 @@ void BXD3D_GetRenderTargetSize(int width, int height, int mip_levels, bool non_p
         *texture_height = height;
         return;
     }
-    *texture_width = BXD3D_NextPowerOfTwo(width);
-    *texture_height = BXD3D_NextPowerOfTwo(height);
+    *texture_width = BXI_NextPowerOfTwo(width);
+    *texture_height = BXI_NextPowerOfTwo(height);
 }
 
 uint32_t BXD3D_GetConstantBufferSize(uint32_t block_size) {

@@ -155,7 +155,6 @@ int BXD3D_BuildInputElements(int32_t vertex_format, bool bgra_colors, BXD3DInput
 // Byte offset of the colour inside a vertex of the format; -1 without COLOR.
 int BXD3D_GetColorOffset(int32_t vertex_format);
 
-int BXD3D_NextPowerOfTwo(int value);
 // Texture size of a 2D render target: kept when exact sizes are allowed (one level and
 // non-power-of-two support), otherwise each side rounded up to a power of two.
 void BXD3D_GetRenderTargetSize(int width, int height, int mip_levels, bool non_power_of_two, int* texture_width,

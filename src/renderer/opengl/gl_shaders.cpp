@@ -16,7 +16,7 @@
 #include "base/report.h"
 #include "renderer/opengl/gl_capabilities.h"
 #include "renderer/opengl/gl_renderer.h"
-#include "shadertool/shader_description.h"
+#include "shadertool/descriptions/shader_description.h"
 
 namespace {
 

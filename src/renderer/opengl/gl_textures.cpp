@@ -8,19 +8,12 @@
 #include <cstdlib>
 
 #include "base/report.h"
+#include "base/util/maths.h"
 #include "image/bitmap_packer.h"
 #include "renderer/opengl/gl_capabilities.h"
 #include "renderer/opengl/gl_renderer.h"
 
 namespace {
-
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
-
-int NextPowerOfTwo(int value) {
-    int result = 1;
-    while (result < value && result < (1 << 30)) result <<= 1;
-    return result;
-}
 
 struct RenderTargetFormat {
     GLenum internal_format, format, type;
@@ -152,8 +145,8 @@ bool RendImpOpenGLMulti::CreateBitmap(BitmapRecord* bitmap) {
     int width = bitmap->width, height = bitmap->height;
     if (bitmap->texture_type == BX_TEXTURE_TYPE_2D) {
         if (!(bitmap->mip_levels == 1 && SupportsNonPowerOfTwoTextures())) {
-            width = NextPowerOfTwo(width);
-            height = NextPowerOfTwo(height);
+            width = BXI_NextPowerOfTwo(width);
+            height = BXI_NextPowerOfTwo(height);
         }
     } else if (bitmap->texture_type != BX_TEXTURE_TYPE_CUBE) {
         return false;
@@ -163,7 +156,7 @@ bool RendImpOpenGLMulti::CreateBitmap(BitmapRecord* bitmap) {
     gl.glGenTextures(1, &texture->name);
     texture->texture_type = bitmap->texture_type;
     texture->has_mipmaps = bitmap->mip_levels != 1;
-    texture->not_power_of_two = !IsPowerOfTwo(width) || !IsPowerOfTwo(height);
+    texture->not_power_of_two = !BXI_IsPowerOfTwo(width) || !BXI_IsPowerOfTwo(height);
     const RenderTargetFormat format = FormatOf(bitmap->format);
     AllocateStorage(texture, format.internal_format, width, height, bitmap->mip_levels, format.type, nullptr, true);
 
@@ -201,7 +194,7 @@ bool RendImpOpenGLMulti::LoadBitmap(BitmapRecord* bitmap) {
             return false;
         }
         const int block_width = packer.target_width, block_height = packer.target_height;
-        texture->not_power_of_two = !IsPowerOfTwo(block_width) || !IsPowerOfTwo(block_height);
+        texture->not_power_of_two = !BXI_IsPowerOfTwo(block_width) || !BXI_IsPowerOfTwo(block_height);
         AllocateStorage(texture, GL_RGBA8, block_width, block_height, bitmap->mip_levels, GL_UNSIGNED_BYTE,
                         packer.target_pixels, false);
         if (packer.owns_pixels) std::free(packer.target_pixels);

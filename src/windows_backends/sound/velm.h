@@ -140,8 +140,5 @@ int VELM_GetVoicesPlaying();
 const VELM_Channel* VELM_GetChannelSlot(int slot);
 // Finishes every channel that plays the sample (VELM_FreeSample, under the lock).
 void VELM_StopChannelsOfSample(const VELM_Sample* sample);
-// The mixer's lock, for the samples' readers (recursive).
-void VELM_Lock();
-void VELM_Unlock();
 // The trace hook: writes nothing.
 void VELM_Trace(const char* format, ...);

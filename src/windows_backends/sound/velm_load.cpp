@@ -5,6 +5,7 @@
 #include "base/report.h"
 #include "filesystem/file_api.h"
 #include "windows_backends/sound/velm.h"
+#include "windows_backends/sound/velm_lock.h"
 #include "windows_backends/sound/velm_sample.h"
 
 namespace {

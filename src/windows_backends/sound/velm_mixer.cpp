@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "platform/clock.h"
+#include "windows_backends/sound/velm_lock.h"
 #include "windows_backends/sound/velm_output.h"
 #include "windows_backends/sound/velm_sample.h"
 
@@ -54,12 +54,11 @@ struct MixerState {
 };
 
 MixerState g;
-std::recursive_mutex g_lock;
 VelmOutputOpener g_opener = nullptr;
 
 struct Guard {
-    Guard() { g_lock.lock(); }
-    ~Guard() { g_lock.unlock(); }
+    Guard() { VELM_Lock(); }
+    ~Guard() { VELM_Unlock(); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 };
@@ -201,9 +200,6 @@ int32_t ChannelLength(const VELM_Sample* s) { return VELM_SampleLength(s); }
 }  // namespace
 
 void VELM_Trace(const char*, ...) {}
-
-void VELM_Lock() { g_lock.lock(); }
-void VELM_Unlock() { g_lock.unlock(); }
 
 void VELM_SetOutputOpener(VelmOutputOpener opener) { g_opener = opener; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/report.h"
+#include "windows_backends/sound/velm_lock.h"
 
 namespace {
 

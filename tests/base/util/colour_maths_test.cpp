@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -59,6 +60,22 @@ TEST(Numbers, SquareRootAndPowerOfTwo) {
     } powers[] = {{10, 1024.0}, {0, 1.0}, {1, 2.0}, {31, 2147483648.0}, {53, 9007199254740992.0},
                   {-1, 0.5}, {-3, 0.125}};
     for (const Power& p : powers) EXPECT_EQ(BXI_PowerOfTwo(p.n), p.value) << p.n;
+}
+
+// Texture sides: the packer and both renderers round with these, so a side past 2^30 must stop
+// there instead of overflowing into a negative size.
+TEST(Numbers, PowerOfTwoSides) {
+    struct Side {
+        int value;
+        bool power;
+        int next;
+    } sides[] = {{INT_MIN, false, 1}, {-4, false, 1}, {0, false, 1}, {1, true, 1}, {2, true, 2}, {3, false, 4},
+                 {1023, false, 1024}, {1024, true, 1024}, {1025, false, 2048}, {(1 << 30) - 1, false, 1 << 30},
+                 {1 << 30, true, 1 << 30}, {(1 << 30) + 1, false, 1 << 30}, {INT_MAX, false, 1 << 30}};
+    for (const Side& s : sides) {
+        EXPECT_EQ(BXI_IsPowerOfTwo(s.value), s.power) << s.value;
+        EXPECT_EQ(BXI_NextPowerOfTwo(s.value), s.next) << s.value;
+    }
 }
 
 std::string Describe(const float m[16]) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/threading/date.h"
+#include "core/log/file_printf.h"
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
 #include "log_test_env.h"

@@ -12,8 +12,8 @@
 #include "graphics/renderer_setup.h"
 #include "graphics/shader_record.h"
 #include "lifecycle/lifecycle.h"
-#include "shadertool/shader_xml_reader.h"
-#include "shadertool/translation_context.h"
+#include "shadertool/driver/translation_context.h"
+#include "shadertool/shader_xml/shader_xml_reader.h"
 
 namespace shader_test {
 

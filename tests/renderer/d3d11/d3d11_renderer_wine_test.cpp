@@ -14,7 +14,7 @@
 #include "image/image_loader.h"
 #include "renderer/d3d11/d3d11_renderer.h"
 #include "renderer/d3d11/d3d11_window_link.h"
-#include "shadertool/hlsl_compiler.h"
+#include "shadertool/hlsl_compiler/hlsl_compiler.h"
 #include "support/report_recorder.h"
 #include "test_window.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/shader_record.h"
-#include "shadertool/shader_description.h"
+#include "shadertool/descriptions/shader_description.h"
 
 struct TestConstant {
     const char* name;

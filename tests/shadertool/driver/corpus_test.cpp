@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shadertool/translator.h"
+#include "shadertool/translators/translator.h"
 #include "support/translate_for_test.h"
 
 using namespace ShaderTool;

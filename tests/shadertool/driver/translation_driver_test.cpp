@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "shader_test_env.h"
-#include "shadertool/translation_context.h"
-#include "shadertool/translation_driver.h"
-#include "shadertool/translator.h"
+#include "shadertool/driver/translation_context.h"
+#include "shadertool/driver/translation_driver.h"
+#include "shadertool/translators/translator.h"
 
 using namespace ShaderTool;
 

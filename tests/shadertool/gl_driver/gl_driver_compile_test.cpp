@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "shadertool/translation_context.h"
-#include "shadertool/translation_driver.h"
-#include "shadertool/translator.h"
+#include "shadertool/driver/translation_context.h"
+#include "shadertool/driver/translation_driver.h"
+#include "shadertool/translators/translator.h"
 #include "support/translate_for_test.h"
 
 using namespace ShaderTool;

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "shadertool/hlsl_compiler.h"
-#include "shadertool/shader_types.h"
-#include "shadertool/translation_context.h"
+#include "shadertool/descriptions/shader_types.h"
+#include "shadertool/driver/translation_context.h"
+#include "shadertool/hlsl_compiler/hlsl_compiler.h"
 
 namespace {
 

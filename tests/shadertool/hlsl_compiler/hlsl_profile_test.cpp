@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "shadertool/hlsl_compiler.h"
-#include "shadertool/shader_types.h"
+#include "shadertool/descriptions/shader_types.h"
+#include "shadertool/hlsl_compiler/hlsl_compiler.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "data/data_manager.h"
 #include "graphics/renderer_setup.h"
 #include "shader_test_env.h"
-#include "shadertool/shader_types.h"
+#include "shadertool/descriptions/shader_types.h"
 
 namespace shader_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "data/data_manager.h"
 #include "filesystem/file_api.h"
-#include "shadertool/translator.h"
+#include "shadertool/translators/translator.h"
 
 #ifndef BRAXO_SHADER_CORPUS
 #error "BRAXO_SHADER_CORPUS must name the corpus folder"

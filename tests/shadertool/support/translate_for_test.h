@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "shader_test_env.h"
-#include "shadertool/message_log.h"
-#include "shadertool/parse_context.h"
-#include "shadertool/preprocessor.h"
-#include "shadertool/shader_xml_reader.h"
+#include "shadertool/descriptions/message_log.h"
+#include "shadertool/front_end/parse_context.h"
+#include "shadertool/front_end/preprocessor.h"
+#include "shadertool/shader_xml/shader_xml_reader.h"
 
 namespace shader_test {
 

@@ -21,9 +21,9 @@
 #include "filesystem/file_system.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"
-#include "shadertool/shader_types.h"
-#include "shadertool/translation_context.h"
-#include "shadertool/translation_driver.h"
+#include "shadertool/descriptions/shader_types.h"
+#include "shadertool/driver/translation_context.h"
+#include "shadertool/driver/translation_driver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "filesystem/schemes.h"
 #include "graphics/shader_record.h"
 #include "shader_test_env.h"
-#include "shadertool/shader_description.h"
+#include "shadertool/descriptions/shader_description.h"
 
 namespace shader_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "shadertool/shader_types.h"
+#include "shadertool/descriptions/shader_types.h"
 #include "translation_fixture.h"
 
 using namespace ShaderTool;

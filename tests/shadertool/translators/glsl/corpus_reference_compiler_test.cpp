@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "shadertool/shader_types.h"
+#include "shadertool/descriptions/shader_types.h"
 #include "support/translate_for_test.h"
 #include "translation_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shadertool/shader_types.h"
+#include "shadertool/descriptions/shader_types.h"
 #include "translation_fixture.h"
 
 using namespace ShaderTool;

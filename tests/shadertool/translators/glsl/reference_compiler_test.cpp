@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "coverage_sources.h"
-#include "shadertool/shader_types.h"
+#include "shadertool/descriptions/shader_types.h"
 #include "translation_fixture.h"
 
 using namespace ShaderTool;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shadertool/parse_context.h"
-#include "shadertool/translator.h"
+#include "shadertool/front_end/parse_context.h"
+#include "shadertool/translators/translator.h"
 
 namespace translator_test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hlsl_test_support.h"
-#include "shadertool/hlsl11_translator.h"
+#include "shadertool/translators/hlsl11_translator.h"
 
 using namespace ShaderTool;
 using namespace hlsl_test;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hlsl_test_support.h"
-#include "shadertool/hlsl12_translator.h"
+#include "shadertool/translators/hlsl12_translator.h"
 
 using namespace ShaderTool;
 using namespace hlsl_test;

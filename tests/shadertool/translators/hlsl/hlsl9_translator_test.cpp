@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hlsl_test_support.h"
-#include "shadertool/hlsl9_translator.h"
+#include "shadertool/translators/hlsl9_translator.h"
 
 using namespace ShaderTool;
 using namespace hlsl_test;

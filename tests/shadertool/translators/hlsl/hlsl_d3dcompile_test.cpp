@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shadertool/translator.h"
+#include "shadertool/translators/translator.h"
 #include "support/translate_for_test.h"
 
 using namespace ShaderTool;

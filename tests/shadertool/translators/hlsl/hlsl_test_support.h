@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "shadertool/parse_context.h"
-#include "shadertool/translator.h"
+#include "shadertool/front_end/parse_context.h"
+#include "shadertool/translators/translator.h"
 
 namespace hlsl_test {
 

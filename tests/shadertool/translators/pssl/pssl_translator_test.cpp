@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hlsl_test_support.h"
-#include "shadertool/pssl_translator.h"
+#include "shadertool/translators/pssl_translator.h"
 
 using namespace ShaderTool;
 using namespace hlsl_test;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "coverage_sources.h"
-#include "shadertool/shader_types.h"
-#include "shadertool/spirv_translator.h"
+#include "shadertool/descriptions/shader_types.h"
+#include "shadertool/translators/spirv_translator.h"
 #include "support/translate_for_test.h"
 #include "translation_fixture.h"
 
