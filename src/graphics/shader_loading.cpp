@@ -35,6 +35,7 @@
 #include "shadertool/translation_context.h"
 #include "shadertool/translation_driver.h"
 #include "shadertool/translator.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ ShaderRecord* BX_CALL BX_Graphics_GetShader(const char* name) {
         if (result != SHADER_LOAD_BUILT) BXI_FreeShaderData(shader, false);
         repeat = true;
     } while (result == SHADER_LOAD_RETRY);
+    BXI_TraceStartupStep("shader loaded");
     return shader;
 }
 

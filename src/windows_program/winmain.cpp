@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "windows_program/back_ends.h"
 #include "windows_program/window.h"
+#include "platform/startup_trace.h"
 
 // Read by the graphics drivers: prefer the discrete GPU.
 extern "C" {
@@ -35,6 +36,7 @@ void PumpMessages() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
+    BXI_TraceStartupStep("entry point");
     BXI_RestrictLibrarySearch();
     timeBeginPeriod(1);
     BXI_SetCommandLine(command_line ? command_line : "");
@@ -57,6 +59,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
         return 1;
     }
     BXI_InitializeCursors();
+    BXI_TraceStartupStep("core initialisation");
 
     const BraxoState& state = BXI_GetEngineState();
     while (!state.quit_requested.load()) {

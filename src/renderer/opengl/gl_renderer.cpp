@@ -10,6 +10,7 @@
 #include "graphics/graphics_state.h"
 #include "renderer/opengl/context_wgl.h"
 #include "renderer/opengl/gl_capabilities.h"
+#include "platform/startup_trace.h"
 
 const char* (*RendImpOpenGLMulti::read_parameter)(const char* key) = BXI_GetParameter;
 
@@ -66,6 +67,7 @@ bool RendImpOpenGLMulti::Initialize(BX_Interface*, BraxoState* state, BX_VideoPa
         return false;
     context->SetSwapInterval(BXI_GetGraphicsState().swap_interval);
     video = video_parameters;
+    BXI_TraceStartupStep("renderer: pixel format and context");
 
     BXGL_LoadQueryEntryPoints(context);
     BXGLVersion version;
