@@ -1,8 +1,8 @@
 // The Direct3D 11 launch benchmark's anchor: the least a Windows Direct3D 11 program does before
 // its first frame is on screen. It registers a class, opens a 640 x 480 window, creates a
 // hardware device and a two-buffer swap chain for the window, clears the back buffer, presents
-// one frame (sync interval 1, as the engine starts with vsync on) and sets the benchmark's
-// event. It notes its steps as the engine does (bare_trace.h).
+// one frame (sync interval 1, as the engine starts with vsync on), waits until the device has
+// carried it out and sets the benchmark's event. It notes its steps as the engine does (bare_trace.h).
 #include <windows.h>
 #include <d3d11.h>
 #include <dxgi.h>
@@ -72,6 +72,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     context->OMSetRenderTargets(1, &view, nullptr);
     context->ClearRenderTargetView(view, magenta);
     if (FAILED(swap_chain->Present(1, 0))) return 6;
+    // Present may only queue the frame (it does under Wine): like glFinish in the WGL anchor, an
+    // event query waits until the device has carried out everything up to the present.
+    D3D11_QUERY_DESC query_description = {};
+    query_description.Query = D3D11_QUERY_EVENT;
+    ID3D11Query* query = nullptr;
+    if (FAILED(device->CreateQuery(&query_description, &query))) return 7;
+    context->End(query);
+    while (context->GetData(query, nullptr, 0, 0) == S_FALSE) Sleep(0);
+    Release(query);
     trace.Step("first frame presented");
     if (const char* name = std::getenv("BRAXO_BENCH_FIRST_FRAME_EVENT")) {
         if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name)) {

@@ -127,7 +127,7 @@ bool BXI_InitializeRenderer() {
             if (!ok) continue;  // the request again
         }
 
-        BXI_TraceStartupStep("renderer: context and capabilities");
+        BXI_TraceStartupStep("renderer: implementation initialised");
         g_renderer.translator_mutex = BX_Threading_GetMutex("ShaderTranslator");
         if (g_shader_tool_setup ? !SetUpShaderTool(renderer, BXI_IsDeveloperMode())
                                 : !g_resources.initialize_shader_translation())

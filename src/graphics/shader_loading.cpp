@@ -29,13 +29,13 @@
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"
 #include "platform/popup.h"
+#include "platform/startup_trace.h"
 #include "shadertool/shader_description.h"
 #include "shadertool/shader_types.h"
 #include "shadertool/shader_xml_reader.h"
 #include "shadertool/translation_context.h"
 #include "shadertool/translation_driver.h"
 #include "shadertool/translator.h"
-#include "platform/startup_trace.h"
 
 namespace {
 

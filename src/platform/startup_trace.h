@@ -4,8 +4,8 @@
 // the variable nothing is noted or written. The notes never reach the log.
 //
 // Rules:
-// - Main thread only (every start-up step runs there); a step noted after the first presented
-//   frame is ignored, so per-frame steps cost one flag test after start-up.
+// - Any thread may note a step (a shader or font may be loaded on a worker); a step noted after
+//   the first presented frame is ignored, so per-frame steps cost one atomic load.
 // - The moments are the system's raw performance counter, the same counter in every process, so
 //   a benchmark can set them against the moment it started the process.
 // - File format, one line each: "frequency <ticks per second>", then "<ticks> <step>".

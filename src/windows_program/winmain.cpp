@@ -12,9 +12,9 @@
 #include "platform/dynamic_library.h"
 #include "platform/popup.h"
 #include "platform/process.h"
+#include "platform/startup_trace.h"
 #include "windows_program/back_ends.h"
 #include "windows_program/window.h"
-#include "platform/startup_trace.h"
 
 // Read by the graphics drivers: prefer the discrete GPU.
 extern "C" {
@@ -59,7 +59,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
         return 1;
     }
     BXI_InitializeCursors();
-    BXI_TraceStartupStep("core initialisation");
+    BXI_TraceStartupStep("core initialisation, cursors");
 
     const BraxoState& state = BXI_GetEngineState();
     while (!state.quit_requested.load()) {

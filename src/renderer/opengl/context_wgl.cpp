@@ -7,9 +7,9 @@
 #include "base/report.h"
 #include "base/util/strings.h"
 #include "core/engine_state.h"
+#include "platform/startup_trace.h"
 #include "renderer/opengl/gl_capabilities.h"
 #include "renderer/window_link/window_link.h"
-#include "platform/startup_trace.h"
 
 BXWGLExtensions wgl;
 

@@ -8,9 +8,9 @@
 #include "base/report.h"
 #include "core/config/features.h"
 #include "graphics/graphics_state.h"
+#include "platform/startup_trace.h"
 #include "renderer/opengl/context_wgl.h"
 #include "renderer/opengl/gl_capabilities.h"
-#include "platform/startup_trace.h"
 
 const char* (*RendImpOpenGLMulti::read_parameter)(const char* key) = BXI_GetParameter;
 
