@@ -36,6 +36,7 @@
 #include "filesystem/file_api.h"
 #include "graphics/bitmap_manager.h"
 #include "graphics/font_glyph_index.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ FontRecord* FindOrCreate(const char* name, bool get) {
     if (!BXI_FONTS_LoadFontData(font))
         BXI_Popup(BX_LOG_WARNING, "BX_Graphics_RefreshFont: failed to load font '%s'.", font->name);
     BXI_RecreateFontAtlas(font);
+    BXI_TraceStartupStep("font loaded");
     return font;
 }
 

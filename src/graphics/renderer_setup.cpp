@@ -9,6 +9,7 @@
 #include "graphics/display.h"
 #include "graphics/graphics_state.h"
 #include "graphics/shader_internal.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -126,11 +127,13 @@ bool BXI_InitializeRenderer() {
             if (!ok) continue;  // the request again
         }
 
+        BXI_TraceStartupStep("renderer: implementation initialised");
         g_renderer.translator_mutex = BX_Threading_GetMutex("ShaderTranslator");
         if (g_shader_tool_setup ? !SetUpShaderTool(renderer, BXI_IsDeveloperMode())
                                 : !g_resources.initialize_shader_translation())
             return false;
         renderer->FinishInitialization();
+        BXI_TraceStartupStep("renderer: shader translator");
         BXI_Print(BX_LOG_SYSTEM, "Renderer Initialization done.");
 
         DeviceScreenState& screen = BXI_GetDeviceScreenState();
@@ -145,7 +148,9 @@ bool BXI_InitializeRenderer() {
         g_resources.recreate_font_atlases();
         g_resources.reload_xml_shaders();
         g_resources.upload_fallback_glyphs();
+        BXI_TraceStartupStep("renderer: resources recreated");
         g_resources.initialize_batch_renderer();
+        BXI_TraceStartupStep("renderer: batch renderer and built-in shaders");
 
         g_renderer.ready = true;
         GraphicsState& graphics = BXI_GetGraphicsState();

@@ -29,6 +29,7 @@
 #include "graphics/shader_internal.h"
 #include "graphics/shader_manager.h"
 #include "platform/popup.h"
+#include "platform/startup_trace.h"
 #include "shadertool/descriptions/shader_description.h"
 #include "shadertool/descriptions/shader_types.h"
 #include "shadertool/driver/translation_context.h"
@@ -190,6 +191,7 @@ ShaderRecord* BX_CALL BX_Graphics_GetShader(const char* name) {
         if (result != SHADER_LOAD_BUILT) BXI_FreeShaderData(shader, false);
         repeat = true;
     } while (result == SHADER_LOAD_RETRY);
+    BXI_TraceStartupStep("shader loaded");
     return shader;
 }
 

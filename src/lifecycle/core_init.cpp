@@ -21,6 +21,7 @@
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/popup.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ bool BXI_InitializeCore() {
         BXI_Popup(BX_LOG_ERROR, "Unable to create window. Please try rebooting your system.");
         return false;
     }
+    BXI_TraceStartupStep("window");
     lifecycle.renderer_initialized = graphics.initialize_renderer();
     if (!lifecycle.renderer_initialized) {
         BXI_Print(BX_LOG_ERROR, "Unable to initialize the renderer. Tried all listed renderers but was unable to initialize any.");
@@ -146,8 +148,10 @@ bool BXI_InitializeCore() {
     if (state.input_implementation && state.input_implementation[0])
         BXI_Print(BX_LOG_SYSTEM, "In static build mode. Ignoring InputImp Library: '%s'", state.input_implementation);
     for (int i = 0; i < lifecycle.input_count; ++i) lifecycle.inputs[i]->Initialize(&state);
+    BXI_TraceStartupStep("input");
 
     BXI_InitializeSoundImplementation(&state, &lifecycle.startup_video, BXI_GetSoundBackEndFactory());
+    BXI_TraceStartupStep("sound");
 
     state.program->video.developer_mode = state.developer_mode ? 1 : 0;
     state.program->video.locale = state.locale;
@@ -162,6 +166,7 @@ bool BXI_InitializeCore() {
     InitializeGlobalFont();
     lifecycle.global_font_ready = g_font.ready;
     BXI_SetGlobalFontFace(g_font.ready ? g_font.face : nullptr);
+    BXI_TraceStartupStep("global font");
 
     if (state.developer_mode) {
         const DMDatabase* prog = BXI_GetDatabase("res://prog.xml");

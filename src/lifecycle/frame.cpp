@@ -19,6 +19,7 @@
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/clock.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -82,11 +83,15 @@ void RunDeviceWork(BraxoState& state, BXLifecycleState& lifecycle, float& step, 
     if (lifecycle.reinit_pending) BXI_ApplyPendingReinitialization();
     graphics.begin_frame(step);
 
-    if (!state.program_initialized) CallProgramInit(state);
+    if (!state.program_initialized) {
+        CallProgramInit(state);
+        BXI_TraceStartupStep("first frame: program init");
+    }
     AnnounceReinitialization(lifecycle);
     BXI_DispatchPendingEvents();
     if (step_ms > 0 && state.program->update) state.program->update(step);
     DrawProgram(state, lifecycle, step);
+    BXI_TraceStartupStep("first frame: program draw");
     graphics.end_drawing(step);
 
     if (state.core_initialized && lifecycle.renderer_initialized) {
@@ -97,6 +102,7 @@ void RunDeviceWork(BraxoState& state, BXLifecycleState& lifecycle, float& step, 
     }
     if (sound) sound->EndFrame();
     graphics.present();
+    BXI_TraceFirstFramePresented();
     for (int i = 0; i < lifecycle.input_count; ++i) lifecycle.inputs[i]->EndFrame();
 }
 

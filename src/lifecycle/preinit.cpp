@@ -36,6 +36,7 @@
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/process.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -185,18 +186,22 @@ bool BXI_PreInitialize() {
 
     BXI_StartClocks();
     BXI_CreateCoreMutexes();
+    BXI_TraceStartupStep("tables, clocks and locks");
 
     std::memset(static_cast<void*>(&state.device_info), 0, sizeof(state.device_info));
     BXI_GatherDeviceInfo(state.device_info);
+    BXI_TraceStartupStep("device information");
 
     BXI_SetUpSchemePaths();
     if (!BXI_CreateFileSystems()) {
         BXI_Popup(BX_LOG_ERROR, "File System: failed to initialize individual file systems.");
         return false;
     }
+    BXI_TraceStartupStep("file systems");
 
     state.program = &state.host_program;
     BXI_ReadConfiguration();
+    BXI_TraceStartupStep("configuration");
 
     if (BXI_HasFeature("MULTITOUCH") || BXI_HasFeature("MULTIMOUSE")) {
         state.host_program.video.multitouch = 1;
@@ -221,9 +226,11 @@ bool BXI_PreInitialize() {
     BXI_StartLogging();
     BXI_Print(BX_LOG_SYSTEM, "Logging Verbose Level set to %d.", state.min_log_level);
     BXI_ReportConfigurationWarnings();
+    BXI_TraceStartupStep("user folders and logging");
 
     if (!BXI_LoadProgramLibrary()) return false;
     BXI_MergeProgramRecord();
+    BXI_TraceStartupStep("program library");
 
     state.allow_multiple_instances = BXI_HasFeature("ALLOW_MULTIPLE_PROGRAM_INSTANCES");
     if (!CheckSingleInstance(state)) return false;
@@ -233,17 +240,20 @@ bool BXI_PreInitialize() {
 
     BindRendererIfNeeded();
     if (BXI_GetGraphicsLink().is_renderer_bound()) BXI_GetGraphicsLink().expand_resolution_list();
+    BXI_TraceStartupStep("single instance, renderer bound, display modes");
 
     BXI_AddPackages(state.packages, true);
     BXI_AddPackages(state.addon_packages, true);
     // Modules may read their own files from the addon packages while they initialise.
     BXI_InitializeExtensionModules();
     BXI_RemovePackageSearchPaths(state.addon_packages);
+    BXI_TraceStartupStep("extension modules");
 
     ResolveLocale(state);
     CheckParametersWithProgram(state);
     ChooseResolution(state);
     AddSearchPaths(state);
+    BXI_TraceStartupStep("locale, parameters, resolution, search paths");
 
     state.print_reference_count_changes = BXI_HasFeature("PRINT_REFERENCE_COUNT_CHANGES");
     state.hide_cursor = BXI_HasFeature("HIDE_CURSOR");

@@ -12,6 +12,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/popup.h"
 #include "platform/process.h"
+#include "platform/startup_trace.h"
 #include "windows_program/back_ends.h"
 #include "windows_program/window.h"
 
@@ -35,6 +36,7 @@ void PumpMessages() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
+    BXI_TraceStartupStep("entry point");
     BXI_RestrictLibrarySearch();
     timeBeginPeriod(1);
     BXI_SetCommandLine(command_line ? command_line : "");
@@ -57,6 +59,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
         return 1;
     }
     BXI_InitializeCursors();
+    BXI_TraceStartupStep("core initialisation, cursors");
 
     const BraxoState& state = BXI_GetEngineState();
     while (!state.quit_requested.load()) {

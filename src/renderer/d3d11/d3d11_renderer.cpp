@@ -10,6 +10,7 @@
 #include "base/report.h"
 #include "core/engine_state.h"
 #include "graphics/graphics_state.h"
+#include "platform/startup_trace.h"
 #include "renderer/d3d11/d3d11_error_codes.h"
 #include "renderer/d3d11/d3d11_window_link.h"
 
@@ -109,7 +110,9 @@ bool RendImpDirect3D11::Initialize(BX_Interface* root, BraxoState* state, BX_Vid
     video = video_parameters;
     swap_interval = engine ? (engine->vsync_allowed ? 1 : 0) : 1;
     ready = false;
-    if (!CreateDevice() || !CreateDXGIObjects() || !CreateSwapChain() || !CreateBackBufferViews() ||
+    const bool device_made = CreateDevice();
+    BXI_TraceStartupStep("renderer: device");
+    if (!device_made || !CreateDXGIObjects() || !CreateSwapChain() || !CreateBackBufferViews() ||
         !CreateStateObjects()) {
         Shutdown();
         return false;
@@ -173,10 +176,28 @@ bool RendImpDirect3D11::CreateDevice() {
     return true;
 }
 
+// The factory that made the device's adapter; null without a device or when it cannot be asked.
+IDXGIFactory1* RendImpDirect3D11::GetDeviceFactory() {
+    if (!device) return nullptr;
+    IDXGIDevice* dxgi_device = nullptr;
+    if (FAILED(device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgi_device)))) return nullptr;
+    IDXGIAdapter* adapter = nullptr;
+    HRESULT result = dxgi_device->GetAdapter(&adapter);
+    Release(dxgi_device);
+    if (FAILED(result)) return nullptr;
+    IDXGIFactory1* factory = nullptr;
+    result = adapter->GetParent(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory));
+    Release(adapter);
+    return SUCCEEDED(result) ? factory : nullptr;
+}
+
 bool RendImpDirect3D11::CreateDXGIObjects() {
     if (output) return true;
-    IDXGIFactory1* factory = nullptr;
-    HRESULT result = CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory));
+    // Once the device exists, the factory that made it lists the same adapters and outputs: a
+    // factory of its own would set the whole driver up a second time (under Wine a third of
+    // a second). Before the device (display modes asked for during start-up) a new one is made.
+    IDXGIFactory1* factory = GetDeviceFactory();
+    HRESULT result = factory ? S_OK : CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory));
     if (FAILED(result)) {
         BXI_ReportErrorCodeShort(BXD3D_ERROR_CREATE_DXGI_FACTORY, int32_t(result));
         return false;

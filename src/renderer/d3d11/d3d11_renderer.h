@@ -188,6 +188,7 @@ public:
 private:
     bool CreateDevice();
     bool CreateDXGIObjects();
+    IDXGIFactory1* GetDeviceFactory();
     bool CreateSwapChain();
     bool CreateBackBufferViews();
     void ReleaseBackBufferViews();

@@ -7,6 +7,7 @@
 #include "base/report.h"
 #include "base/util/strings.h"
 #include "core/engine_state.h"
+#include "platform/startup_trace.h"
 #include "renderer/opengl/gl_capabilities.h"
 #include "renderer/window_link/window_link.h"
 
@@ -124,6 +125,7 @@ bool ContextImpWGL::InitializeWindow(HWND main_window, BX_VideoParameters* video
     device_context = nullptr;
     if (!DestroyWindow(temporary)) BXI_Print(BX_LOG_ERROR, "WGL context failed to destroy the temporary window.");
 
+    BXI_TraceStartupStep("renderer: temporary window and extension probe");
     window = main_window;
     bool result = SetUpPixelFormatAndContext(window, false);
     if (result && video && !video->windowed) result = SetDisplayMode(video->width, video->height, false);

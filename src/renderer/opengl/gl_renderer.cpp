@@ -8,6 +8,7 @@
 #include "base/report.h"
 #include "core/config/features.h"
 #include "graphics/graphics_state.h"
+#include "platform/startup_trace.h"
 #include "renderer/opengl/context_wgl.h"
 #include "renderer/opengl/gl_capabilities.h"
 
@@ -66,6 +67,7 @@ bool RendImpOpenGLMulti::Initialize(BX_Interface*, BraxoState* state, BX_VideoPa
         return false;
     context->SetSwapInterval(BXI_GetGraphicsState().swap_interval);
     video = video_parameters;
+    BXI_TraceStartupStep("renderer: pixel format and context");
 
     BXGL_LoadQueryEntryPoints(context);
     BXGLVersion version;

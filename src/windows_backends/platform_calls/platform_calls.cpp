@@ -147,6 +147,16 @@ bool SetUGCBasePath(const char* path) {
     return true;
 }
 
+// The common dialogs library is loaded when a file dialog is first asked for, not at start: it
+// and what it brings in (common controls, the print spooler) are only ever needed here.
+using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEA*);
+FileDialogFunction FindFileDialog(bool open) {
+    static HMODULE library = LoadLibraryA("comdlg32.dll");
+    if (!library) return nullptr;
+    return reinterpret_cast<FileDialogFunction>(
+        reinterpret_cast<void*>(GetProcAddress(library, open ? "GetOpenFileNameA" : "GetSaveFileNameA")));
+}
+
 const char* RunFileDialog(const char* command, const char* argument) {
     BXFileDialogSetup setup;
     if (!BXI_PrepareFileDialog(argument, &setup)) return nullptr;
@@ -163,7 +173,8 @@ const char* RunFileDialog(const char* command, const char* argument) {
     if (open) dialog.Flags |= OFN_FILEMUSTEXIST;
     BXI_ReleaseAllKeys();
     g_window_link.modal_dialog_opening();
-    const BOOL chosen_file = open ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
+    const FileDialogFunction show = FindFileDialog(open);
+    const BOOL chosen_file = show ? show(&dialog) : FALSE;
     g_window_link.modal_dialog_closed();
     if (!chosen_file) return nullptr;
     BXString chosen;
