@@ -63,7 +63,7 @@ const std::string& Database() {
         std::string out = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n";
         int round = 0;
         // 56 MiB; one pass over the files in the short mode.
-        const size_t size = bench_short::Enabled() ? 1 : (56u << 20);
+        const size_t size = bench_short::Enabled() ? out.size() + 1 : (56u << 20);
         while (out.size() < size && !corpus.documents.empty()) {
             for (size_t f = 0; f < corpus.documents.size(); ++f) {
                 pugi::xml_document dom;
