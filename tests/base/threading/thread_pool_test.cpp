@@ -137,8 +137,9 @@ TEST(ThreadPool, ManyStartAndStopCyclesNeverHang) {
     std::atomic<int> runs{0};
     int scheduled = 0;
     // The deadline only catches a hang: under Wine on a small, busy machine each thread start
-    // costs milliseconds, and the cycles alone take minutes.
-    RunWithDeadline(std::chrono::seconds(600), "10000 pool cycles", [&] {
+    // costs milliseconds, and the cycles alone take minutes (the suite's time-out there is
+    // longer still).
+    RunWithDeadline(std::chrono::seconds(1200), "10000 pool cycles", [&] {
         for (int i = 0; i < cycles; ++i) {
             BX_Threading_InitializeThreadPool(1 + i % 2);
             if (i % 3 != 0) {
