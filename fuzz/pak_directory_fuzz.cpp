@@ -21,9 +21,10 @@ void Fail() { std::abort(); }
 
 constexpr const char* kArchive = "/fuzz/gfx.pak";
 
-void ReadWholeEntry(const uint8_t* data, size_t size, const BXFileSystem::PAKEntry& entry) {
-    auto* handle = new BXFileSystem::MemoryFile();
-    handle->SetData(data, static_cast<int>(size), true);
+// Every entry is read through one handle on a copy of the archive, as the engine's entry files
+// share their archive's handle: a copy per entry would make an archive of many entries cost
+// entries x archive size.
+void ReadWholeEntry(BXFileSystem::MemoryFile* handle, const BXFileSystem::PAKEntry& entry) {
     BXFileSystem::PAKFile file;
     file.archive = handle;
     file.size = static_cast<int32_t>(entry.size);
@@ -41,7 +42,6 @@ void ReadWholeEntry(const uint8_t* data, size_t size, const BXFileSystem::PAKEnt
     if (file.Tell() != file.size) Fail();
     file.Seek(-1, 0);
     if (file.Tell() != 0) Fail();
-    delete handle;
 }
 
 }  // namespace
@@ -63,10 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete archive_file;
         return 0;
     }
+    BXFileSystem::MemoryFile entry_handle;
+    entry_handle.SetData(data, static_cast<int>(size), true);
     for (int i = 0; i < archive->entries.Count(); ++i) {
         const BXFileSystem::PAKEntry& entry = archive->entries[i];
         if (uint64_t{entry.offset} + entry.size > size) Fail();
-        ReadWholeEntry(data, size, entry);
+        ReadWholeEntry(&entry_handle, entry);
         BXString native = BXString::FromFormat("/fuzz/gfx/%s", entry.name.text);
         if (!system.FindEntry(archive, native.text)) Fail();
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/short_mode.h"
 #include "windows_backends/sound/sound_fixtures.h"
 #include "windows_backends/sound/velm_sample.h"
 
@@ -28,6 +29,8 @@ const std::string& OggFile() {
 }
 
 double g_seconds[3] = {};  // anchor, loader, stream
+// The PCM bytes of the file: 30 s of 16-bit stereo at 44.1 kHz. Every reader must decode them all.
+constexpr int64_t kPcmBytes = int64_t{44100} * 30 * 2 * 2;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -55,6 +58,7 @@ void BM_OvReadLoop(benchmark::State& state) {
         }
         ov_clear(&vf);
         g_seconds[0] += Seconds(start);
+        if (total != kPcmBytes || filled != total) state.SkipWithError("ov_read decoded the wrong number of bytes");
         benchmark::DoNotOptimize(out);
         std::free(out);
     }
@@ -72,6 +76,7 @@ void BM_MixerLoader(benchmark::State& state) {
             break;
         }
         g_seconds[1] += Seconds(start);
+        if (sample.data_size != kPcmBytes) state.SkipWithError("the loader decoded the wrong number of bytes");
         benchmark::DoNotOptimize(sample.data);
         std::free(sample.data);
     }
@@ -88,28 +93,33 @@ void BM_StreamReader(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         VELM_Channel channel = {};
         channel.sample = &sample;
-        while (VELM_ReadOggStream(static_cast<int>(half.size()), &channel, half.data()) ==
-               static_cast<int>(half.size())) {
+        int64_t decoded = 0;
+        for (;;) {
+            const int got = VELM_ReadOggStream(static_cast<int>(half.size()), &channel, half.data());
+            decoded += got;
+            if (got != static_cast<int>(half.size())) break;
         }
         VELM_CloseStream(&channel);
         g_seconds[2] += Seconds(start);
+        if (decoded != kPcmBytes) state.SkipWithError("the stream reader decoded the wrong number of bytes");
         benchmark::DoNotOptimize(half.data());
     }
 }
 
-BENCHMARK(BM_OvReadLoop)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_MixerLoader)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_StreamReader)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_OvReadLoop)->Unit(benchmark::kMillisecond)->Iterations(bench_short::Iterations(8));
+BENCHMARK(BM_MixerLoader)->Unit(benchmark::kMillisecond)->Iterations(bench_short::Iterations(8));
+BENCHMARK(BM_StreamReader)->Unit(benchmark::kMillisecond)->Iterations(bench_short::Iterations(8));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench_short::Initialize(&argc, argv);
     OggFile();  // encoded before timing
-    benchmark::RunSpecifiedBenchmarks();
+    bench_short::CheckedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_seconds[1] > 0 && g_seconds[2] > 0) {
         std::printf("ratio loader (ov_read loop / mixer loader): %.3f\n", g_seconds[0] / g_seconds[1]);
         std::printf("ratio stream (ov_read loop / streaming reader): %.3f\n", g_seconds[0] / g_seconds[2]);
     }
-    return 0;
+    return bench_short::Finish("bench_audio_decode");
 }

@@ -28,6 +28,7 @@
 #include "graphics/shader_manager.h"
 #include "image/bitmap_record.h"
 #include "support/recording_renderer.h"
+#include "support/short_mode.h"
 
 // Heap allocations, counted through the C library's allocator and operator new.
 std::atomic<long> g_allocations{0};
@@ -218,7 +219,7 @@ BENCHMARK(BM_S3_Rectangles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_S5_Triangles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_S6_BlendChurn)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_short::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -227,19 +228,19 @@ public:
                 g_nanoseconds_per_quad[run.benchmark_name()] = 1e9 / items->second.value;
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench_short::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto anchor = g_nanoseconds_per_quad.find("BM_Anchor_Memcpy");
-    if (anchor == g_nanoseconds_per_quad.end()) return 0;
+    if (anchor == g_nanoseconds_per_quad.end()) return bench_short::Finish("bench_batch_renderer");
     // The floor itself slows down on a loaded machine: the ratio means something only beside the load.
     double load[3] = {-1.0, -1.0, -1.0};
     getloadavg(load, 3);
@@ -251,5 +252,5 @@ int main(int argc, char** argv) {
                     entry.second / anchor->second,
                     entry.first == "BM_S1_OneBitmap" ? " (goal: at most 4x on a machine with load below 1)" : "");
     }
-    return 0;
+    return bench_short::Finish("bench_batch_renderer");
 }

@@ -22,6 +22,7 @@
 
 #include "data/data_manager.h"
 #include "data/xml_reader.h"
+#include "support/short_mode.h"
 #include "xml_corpus.h"
 
 namespace {
@@ -61,7 +62,9 @@ const std::string& Database() {
         xml_corpus::PrintSummary(corpus);
         std::string out = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n";
         int round = 0;
-        while (out.size() < (56u << 20) && !corpus.documents.empty()) {
+        // 56 MiB; one pass over the files in the short mode.
+        const size_t size = bench_short::Enabled() ? out.size() + 1 : (56u << 20);
+        while (out.size() < size && !corpus.documents.empty()) {
             for (size_t f = 0; f < corpus.documents.size(); ++f) {
                 pugi::xml_document dom;
                 if (!dom.load_buffer(corpus.documents[f].data(), corpus.documents[f].size())) continue;
@@ -189,10 +192,13 @@ int main(int argc, char** argv) {
     std::printf("database: %zu bytes; engine %ld nodes, %ld attributes; pugixml %ld nodes, %ld attributes%s\n",
                 text.size(), engine.nodes, engine.attributes, pugi.nodes, pugi.attributes,
                 engine.nodes == pugi.nodes && engine.attributes == pugi.attributes ? "" : " (DIFFERENT)");
+    if (engine.nodes <= 0 || engine.nodes != pugi.nodes || engine.attributes != pugi.attributes)
+        bench_short::Fail("the DataManager and pugixml counts differ");
 
     const long peak_engine = PeakKilobytes("engine", path);
     const long peak_pugi = PeakKilobytes("pugixml", path);
     if (!std::getenv("BRAXO_BENCH_KEEP_DATABASE")) std::remove(path.c_str());
+    if (peak_engine < 0 || peak_pugi < 0) bench_short::Fail("a peak-memory measurement in a fresh process failed");
     // First touches of fresh pages are slow on these machines: for the timed loads, keep freed
     // memory in the heap so that both loaders work on warm memory after their first run.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
@@ -208,7 +214,7 @@ int main(int argc, char** argv) {
     };
     double seconds[2] = {};
     double lowest = 1e9, highest = 0;
-    const int kRounds = 7;
+    const int kRounds = bench_short::Rounds(7);
     for (int round = 0; round < kRounds; ++round) {
         double taken[2] = {};
         for (int which = 0; which < 2; ++which) {
@@ -225,5 +231,5 @@ int main(int argc, char** argv) {
                 seconds[0] * 1000 / kRounds, seconds[1] * 1000 / kRounds, seconds[0] / seconds[1], lowest, highest);
     std::printf("peak memory: DataManager %ld MiB, pugixml %ld MiB, ratio %.2f (goal: at most 1.5)\n",
                 peak_engine / 1024, peak_pugi / 1024, double(peak_engine) / double(peak_pugi));
-    return 0;
+    return bench_short::Finish("bench_data_manager");
 }

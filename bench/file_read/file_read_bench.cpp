@@ -24,6 +24,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"
+#include "support/short_mode.h"
 
 namespace {
 
@@ -263,11 +264,11 @@ void BM_ListArchive(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * entries);
 }
 
-BENCHMARK(BM_Fread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ApiFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ApiArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_SmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ListArchive)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Fread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_ApiFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_ApiArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_SmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(2.0));
+BENCHMARK(BM_ListArchive)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(0.5));
 
 }  // namespace
 
@@ -276,8 +277,9 @@ int main(int argc, char** argv) {
     // so that a listing's many small strings land on warm memory after the first run.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench_short::Initialize(&argc, argv);
+    bench_short::CheckedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (g_seconds[0] > 0 && g_seconds[1] > 0 && g_seconds[2] > 0) {
         std::printf("File read, fread time / API time: folder %.2f, archive %.2f (fread %.1f ms, %zu MiB)\n",
@@ -297,5 +299,5 @@ int main(int argc, char** argv) {
                     g_list_seconds_per_entry[1] / g_list_seconds_per_entry[0]);
     }
     std::filesystem::remove_all(g_root);
-    return 0;
+    return bench_short::Finish("bench_file_read");
 }

@@ -23,12 +23,14 @@
 
 namespace {
 
-constexpr int kSmallFiles = 10000;
+// The full sizes, or a tenth of the files, one round and a 16 MB file in the short mode.
+const bool kShort = wine_timing::ShortMode();
+const int kSmallFiles = kShort ? 1000 : 10000;
 constexpr int kTurn = 500;
-constexpr int kRounds = 5;
-constexpr size_t kBigBytes = 200u * 1024 * 1024;
+const int kRounds = kShort ? 1 : 5;
+const size_t kBigBytes = (kShort ? 16u : 200u) * 1024 * 1024;
 constexpr int kChunk = 64 * 1024;
-constexpr int kBigRuns = 7;
+const int kBigRuns = kShort ? 1 : 7;
 
 std::string g_root;
 
@@ -175,21 +177,18 @@ bool SmallRound(double seconds[4]) {
 
 int main() {
     if (!Prepare()) {
-        std::printf("cannot write the test files\n");
         RemoveAll();
-        return 1;
+        return wine_timing::CheckLine("bench_file_read", "cannot write the test files");
     }
     double totals[4] = {}, round_seconds[4];
     if (!SmallRound(round_seconds)) {  // warm-up: the first touch of every file and of the archive
-        std::printf("short read\n");
         RemoveAll();
-        return 1;
+        return wine_timing::CheckLine("bench_file_read", "a small file read short");
     }
     for (int round = 0; round < kRounds; ++round) {
         if (!SmallRound(round_seconds)) {
-            std::printf("short read\n");
             RemoveAll();
-            return 1;
+            return wine_timing::CheckLine("bench_file_read", "a small file read short");
         }
         for (int way = 0; way < 4; ++way) totals[way] += round_seconds[way];
         std::printf("Small files round %d: fread %.1f ms; fread time / API time: folder %.2f, archive %.2f; "
@@ -218,14 +217,13 @@ int main() {
         }
     }
     if (!ok) {
-        std::printf("short read of the large file\n");
         RemoveAll();
-        return 1;
+        return wine_timing::CheckLine("bench_file_read", "the large file read short");
     }
     const double fread_seconds = wine_timing::Median(times[0]);
     std::printf("File read, fread time / API time: folder %.2f, archive %.2f (fread %.1f ms, %zu MiB, median of %d)\n",
                 fread_seconds / wine_timing::Median(times[1]), fread_seconds / wine_timing::Median(times[2]),
                 fread_seconds * 1000, kBigBytes >> 20, kBigRuns);
     RemoveAll();
-    return 0;
+    return wine_timing::CheckLine("bench_file_read", nullptr);
 }

@@ -23,6 +23,7 @@
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
 #include "support/recording_renderer.h"
+#include "support/short_mode.h"
 
 namespace fs = std::filesystem;
 
@@ -169,20 +170,20 @@ void BM_Anchor_HandWrittenLoop(benchmark::State& state) {
 BENCHMARK(BM_Anchor_HandWrittenLoop);
 BENCHMARK(BM_RunFrame);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_short::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.iterations > 0 && !run.error_occurred)
                 g_cpu_ns[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench_short::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -194,5 +195,5 @@ int main(int argc, char** argv) {
     if (StartEngine()) BXI_Shutdown();
     std::error_code ignored;
     if (!g_data_home.empty()) fs::remove_all(g_data_home, ignored);
-    return 0;
+    return bench_short::Finish("bench_frame_loop");
 }

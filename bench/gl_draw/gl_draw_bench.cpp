@@ -1,10 +1,11 @@
 // Quads per second through the batch renderer into OpenGL (Wine's WGL over Mesa), against a
 // bare OpenGL program that streams the same vertex bytes with one buffer upload and one draw
 // per frame. The scene is the batch renderer benchmark's S1: one 32 x 32 bitmap drawn at
-// (i & 1023, i >> 10) for quad i, 100000 quads a frame by default. The window is 64 x 64
-// pixels so that rasterising, the same for both and not ours, stays small next to the CPU
-// work. Each frame ends with glFinish, so the time counts what the driver did. Before timing,
-// both sides draw one quad at (10, 10) and the read-back pictures must agree.
+// (i & 1023, i >> 10) for quad i, 100000 quads a frame by default (2000 and one run of two
+// frames in the short mode). The back buffers are 64 x 64 pixels so that rasterising, the same
+// for both and not ours, stays small next to the CPU work. Each frame ends with glFinish, so the
+// time counts what the driver did. Before timing, both sides draw one quad at (10, 10) and the
+// read-back pictures must agree.
 //   bench_gl_draw [quads per frame]
 #include <windows.h>
 #include <GL/gl.h>
@@ -17,21 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "base/report.h"
-#include "base/threading/mutex.h"
-#include "base/threading/thread_context.h"
-#include "core/api/interface_tables.h"
-#include "core/engine_state.h"
 #include "graphics/batch_renderer.h"
-#include "graphics/display.h"
 #include "graphics/draw_calls.h"
-#include "graphics/graphics_interface.h"
-#include "graphics/graphics_state.h"
+#include "graphics/renderer_implementation.h"
 #include "graphics/renderer_setup.h"
 #include "image/bitmap_record.h"
 #include "lifecycle/devices.h"
-#include "renderer/opengl/gl_renderer.h"
-#include "renderer/window_link/window_link.h"
+#include "lifecycle/lifecycle.h"
+#include "platform/dynamic_library.h"
+#include "platform/process.h"
+#include "windows_program/back_ends.h"
+#include "windows_program/window.h"
 #include "support/wine_timing.h"
 
 namespace {
@@ -39,9 +36,6 @@ namespace {
 constexpr int kSize = 64;
 constexpr int kFramesPerRun = 5;
 constexpr int kRuns = 9;
-
-void BX_CALL Quiet(int, const char*) {}
-void BX_CALL QuietDebug(const char*) {}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcA(window, message, w, l);
@@ -55,20 +49,14 @@ HWND MakeWindow(const char* title) {
         window_class.style = CS_OWNDC;
         window_class.lpfnWndProc = WindowProc;
         window_class.hInstance = GetModuleHandleA(nullptr);
-        window_class.lpszClassName = "BraxoWindowClass";
+        window_class.lpszClassName = "BenchAnchorWindow";
         registered = RegisterClassExA(&window_class) != 0;
     }
-    HWND window = CreateWindowExA(0, "BraxoWindowClass", title, WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr,
+    HWND window = CreateWindowExA(0, "BenchAnchorWindow", title, WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr,
                                   nullptr, GetModuleHandleA(nullptr), nullptr);
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     return window;
-}
-
-HWND g_engine_window = nullptr;
-HWND EngineWindow() { return g_engine_window; }
-void Place(int32_t width, int32_t height, bool, BXRendererWindowPlacement* out) {
-    *out = BXRendererWindowPlacement{0, 0, width, height, WS_POPUP | WS_VISIBLE, 0};
 }
 
 // The bounding box of the green pixels of the current context's frame, "x0,y0-x1,y1".
@@ -102,7 +90,8 @@ std::vector<uint8_t> GreenPixels() {
 }
 
 // ---------------------------------------------------------------------------------------
-// The engine: graphics area, batch renderer and the OpenGL renderer, driven as the frame does.
+// The engine: graphics area, batch renderer and the OpenGL renderer, driven as the frame does
+// (without its present: the anchor does not present either).
 
 struct Engine {
     RendererImplementation* renderer = nullptr;
@@ -111,31 +100,19 @@ struct Engine {
     HDC dc = nullptr;
     HGLRC context = nullptr;
 
+    // Started as braxo-gl.exe starts: its window layer and back ends, then pre-initialisation
+    // and core initialisation with the game folder beside this executable (its prog.xml asks
+    // for a 64 x 64 window at a reference size of 64 x 64; its prog.dll draws nothing).
     bool Start() {
-        BXReportHandlers handlers{Quiet, QuietDebug, Quiet, nullptr};
-        BXI_SetReportHandlers(&handlers);
-        BXI_ResetEngineState();
-        BXI_InitializeMainThread();
-        BXI_CreateCoreMutexes();
-        BraxoState& state = BXI_GetEngineState();
-        BXI_RegisterGraphicsInterfaces();
-        BXI_FillInterfaceTables(BXI_GetInterface());
-        state.api = BXI_GetInterface();
-        state.video.reference_width = kSize;
-        state.video.reference_height = kSize;
-        BXI_ResetDisplayState();
-        BXI_ResetGraphicsState();
-        BXI_InstallBatchRendererHooks();
-        g_engine_window = MakeWindow("engine");
-        BXI_SetRendererWindowLink(BXRendererWindowLink{EngineWindow, Place});
-        BXI_SetRendererFactory(BRAXO_RendImp_GetInterface);
-        RendererState& setup = BXI_GetRendererState();
-        setup.requested_width = kSize;
-        setup.requested_height = kSize;
-        setup.requested_windowed = true;
-        if (!BXI_LoadRendererImplementation() || !BXI_InitializeRenderer()) return false;
+        BXI_RestrictLibrarySearch();
+        BXI_SetCommandLine("");
+        BXI_InstallWindowsLayer();
+        BXI_InstallBackEnds();
+        if (!BXI_PreInitialize()) return false;
+        BXI_GetWindowsLayerState().instance = GetModuleHandleA(nullptr);
+        if (!BXI_InitializeCore()) return false;
         renderer = BXI_GetRenderer();
-        BXI_PushBaseRenderTarget();
+        if (!renderer) return false;
         dc = wglGetCurrentDC();
         context = wglGetCurrentContext();
 
@@ -155,7 +132,7 @@ struct Engine {
 
     bool Frame(int quads) {
         wglMakeCurrent(dc, context);
-        const BXGraphicsLink& link = BXI_GetEngineGraphicsLink();
+        const BXGraphicsLink& link = BXI_GetGraphicsLink();
         link.begin_frame(0.016f);
         BX_Graphics_ClearScreen(0.0f, 0.0f, 0.0f);
         for (int i = 0; i < quads; ++i) {
@@ -334,17 +311,13 @@ struct Anchor {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int quads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const bool short_run = wine_timing::ShortMode();
+    const int quads = argc > 1 ? std::max(1, std::atoi(argv[1])) : short_run ? 2000 : 100000;
+    const int runs = short_run ? 1 : kRuns, frames_per_run = short_run ? 2 : kFramesPerRun;
     Engine engine;
-    if (!engine.Start()) {
-        std::fprintf(stderr, "gl_draw: the OpenGL renderer did not start\n");
-        return 1;
-    }
+    if (!engine.Start()) return wine_timing::CheckLine("bench_gl_draw", "the engine did not start (see its log)");
     Anchor anchor;
-    if (!anchor.Start(quads)) {
-        std::fprintf(stderr, "gl_draw: the anchor's OpenGL set-up failed\n");
-        return 1;
-    }
+    if (!anchor.Start(quads)) return wine_timing::CheckLine("bench_gl_draw", "the anchor's OpenGL set-up failed");
 
     // Both must draw the same picture: one quad at (10, 10), clipped by the 64 x 64 window.
     engine.Frame(1);
@@ -352,9 +325,10 @@ int main(int argc, char** argv) {
     anchor.Frame(1);
     const std::string anchor_box = GreenBox();
     if (engine_box != anchor_box || engine_box != "10,10-41,41") {
-        std::fprintf(stderr, "gl_draw: pictures differ: engine %s, anchor %s (expected 10,10-41,41)\n",
-                     engine_box.c_str(), anchor_box.c_str());
-        return 1;
+        const std::string failure = "pictures differ: engine " + engine_box + ", anchor " + anchor_box +
+                                    " (expected 10,10-41,41)";
+        BXI_Shutdown();
+        return wine_timing::CheckLine("bench_gl_draw", failure.c_str());
     }
 
     for (int i = 0; i < 2; ++i) {
@@ -362,19 +336,20 @@ int main(int argc, char** argv) {
         anchor.Frame(quads);
     }
     std::vector<double> engine_times, anchor_times;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         double start = wine_timing::Seconds();
-        for (int f = 0; f < kFramesPerRun; ++f) engine.Frame(quads);
-        engine_times.push_back((wine_timing::Seconds() - start) / kFramesPerRun);
+        for (int f = 0; f < frames_per_run; ++f) engine.Frame(quads);
+        engine_times.push_back((wine_timing::Seconds() - start) / frames_per_run);
         start = wine_timing::Seconds();
-        for (int f = 0; f < kFramesPerRun; ++f) anchor.Frame(quads);
-        anchor_times.push_back((wine_timing::Seconds() - start) / kFramesPerRun);
+        for (int f = 0; f < frames_per_run; ++f) anchor.Frame(quads);
+        anchor_times.push_back((wine_timing::Seconds() - start) / frames_per_run);
     }
     const double e = wine_timing::Median(engine_times), a = wine_timing::Median(anchor_times);
-    std::printf("gl_draw S1 (%d quads a frame, one bitmap), median of %d runs of %d frames under Wine:\n", quads, kRuns,
-                kFramesPerRun);
+    std::printf("gl_draw S1 (%d quads a frame, one bitmap), median of %d runs of %d frames under Wine:\n", quads, runs,
+                frames_per_run);
     std::printf("  batch renderer into OpenGL   %8.2f ms/frame  %7.2f M quads/s\n", e * 1000.0, quads / e / 1e6);
     std::printf("  one upload + one draw        %8.2f ms/frame  %7.2f M quads/s\n", a * 1000.0, quads / a / 1e6);
     std::printf("  ratio %.2fx of the anchor's quads per second (goal >= 0.8x)\n", a / e);
-    return 0;
+    BXI_Shutdown();
+    return wine_timing::CheckLine("bench_gl_draw", nullptr);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "filesystem/http_client.h"
+#include "support/short_mode.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ void BM_ClientSmallRequests(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ClientDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ClientDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(2.0));
+BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(2.0));
 BENCHMARK(BM_ClientSmallRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
@@ -114,12 +115,13 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench_short::Initialize(&argc, argv);
+    bench_short::CheckedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (g_client_seconds > 0 && g_curl_seconds > 0)
         std::printf("HTTP download, curl time / client time: %.2f (client %.1f ms, curl %.1f ms, %zu MiB)\n",
                     g_curl_seconds / g_client_seconds, g_client_seconds * 1000, g_curl_seconds * 1000,
                     kFileBytes >> 20);
-    return 0;
+    return bench_short::Finish("bench_http_download");
 }

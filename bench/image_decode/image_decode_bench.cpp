@@ -20,6 +20,7 @@
 #include "base/report.h"
 #include "image/bitmap_packer.h"
 #include "image/image_loader.h"
+#include "support/short_mode.h"
 
 namespace {
 
@@ -222,18 +223,19 @@ void BM_CopyFrames(benchmark::State& state) {
     g_seconds[5] = total / double(state.iterations());
 }
 
-BENCHMARK(BM_EnginePng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LibPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_EngineJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LibJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_PackAtlas)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_CopyFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EnginePng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_LibPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_EngineJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_LibJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_PackAtlas)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
+BENCHMARK(BM_CopyFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench_short::MinTime(1.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench_short::Initialize(&argc, argv);
+    bench_short::CheckedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (g_seconds[0] > 0 && g_seconds[1] > 0 && g_seconds[2] > 0 && g_seconds[3] > 0)
         std::printf("Image decode to RGBA, library time / engine time: PNG %.2f, JPEG %.2f (%dx%d, PNG %zu KiB, JPEG %zu KiB)\n",
@@ -242,5 +244,5 @@ int main(int argc, char** argv) {
     if (g_seconds[4] > 0 && g_seconds[5] > 0)
         std::printf("Atlas of 1000 frames: %dx%d, occupancy %.1f%%, %.2f ms; copy time / packing time %.2f\n",
                     g_atlas_width, g_atlas_height, g_occupancy * 100, g_seconds[4] * 1000, g_seconds[5] / g_seconds[4]);
-    return 0;
+    return bench_short::Finish("bench_image_decode");
 }

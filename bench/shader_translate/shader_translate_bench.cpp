@@ -25,6 +25,7 @@
 #include "shadertool/driver/translation_context.h"
 #include "shadertool/driver/translation_driver.h"
 #include "shadertool/translators/translator.h"
+#include "support/short_mode.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ Input Generated(int lines) {
     input.source.targets = TARGET_ALL;
     input.source.kind = SHADER_KIND_PIXEL;
     input.lines = CountLines(code.c_str());
-    if (!Translate(d, input.source, GLSL31Translator(), &input.glsl)) std::fprintf(stderr, "generated source failed\n");
+    if (!Translate(d, input.source, GLSL31Translator(), &input.glsl)) bench_short::Fail("the generated source did not translate");
     return input;
 }
 
@@ -236,7 +237,7 @@ BENCHMARK(BM_OursStress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlslangStress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Collects the mean real time per iteration of each run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_short::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -251,14 +252,14 @@ public:
             if (name == "BM_GlslangStress/0") g_stress_glslang[0] = ms;
             if (name == "BM_GlslangStress/1") g_stress_glslang[1] = ms;
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench_short::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::vector<Input>& inputs = Corpus();
@@ -279,5 +280,5 @@ int main(int argc, char** argv) {
         std::printf("time per line, 10k / 2k lines: %.2f (goal: within 2x)\n", large / small);
     }
     benchmark::Shutdown();
-    return 0;
+    return bench_short::Finish("bench_shader_translate");
 }

@@ -8,9 +8,29 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace wine_timing {
+
+// The short mode of the benchmarks (BRAXO_BENCH_SHORT=1, set by the test command): a few runs,
+// every check, no timing goal; the check line "<name>: checks passed" or "<name>: check
+// failed: ..." ends the output either way, and a failed check exits with 1.
+inline bool ShortMode() {
+    const char* value = std::getenv("BRAXO_BENCH_SHORT");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+inline int CheckLine(const char* name, const char* failure) {
+    if (failure && *failure) {
+        std::printf("%s: check failed: %s\n", name, failure);
+    } else {
+        std::printf("%s: checks passed%s\n", name, ShortMode() ? " (short run)" : "");
+    }
+    std::fflush(stdout);
+    return failure && *failure ? 1 : 0;
+}
 
 inline double Seconds() {
     static LARGE_INTEGER frequency = [] {

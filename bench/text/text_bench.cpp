@@ -26,6 +26,7 @@
 #include "graphics/text_layout.h"
 #include "image/bitmap_record.h"
 #include "support/recording_renderer.h"
+#include "support/short_mode.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ BENCHMARK(BM_Quads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextLatin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextCjk)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_short::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -202,24 +203,24 @@ public:
             if (run.iterations > 0 && !run.error_occurred && items != run.counters.end() && items->second.value > 0)
                 g_nanoseconds[run.benchmark_name()] = 1e9 / items->second.value;
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench_short::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto anchor = g_nanoseconds.find("BM_Quads");
-    if (anchor == g_nanoseconds.end()) return 0;
+    if (anchor == g_nanoseconds.end()) return bench_short::Finish("bench_text");
     std::printf("plain quads: %.2f ns per quad\n", anchor->second);
     for (const auto& entry : g_nanoseconds) {
         if (entry.first == anchor->first) continue;
         std::printf("%s: %.2f ns per drawn glyph (paragraph measured and drawn), %.0f glyphs/s, %.2fx a plain quad (goal: at most 1.5x)\n",
                     entry.first.c_str(), entry.second, 1e9 / entry.second, entry.second / anchor->second);
     }
-    return 0;
+    return bench_short::Finish("bench_text");
 }

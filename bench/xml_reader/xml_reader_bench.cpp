@@ -15,6 +15,7 @@
 #include "base/report.h"
 #include "data/xml_reader.h"
 #include "xml_corpus.h"
+#include "support/short_mode.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void RunPugixml(benchmark::State& state, Input input) {
 }
 
 // Keeps each benchmark's mean CPU time per iteration (other work on the machine does not count).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_short::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -175,7 +176,7 @@ public:
                     g_seconds[input][which] = run.GetAdjustedCPUTime();
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
 };
 
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     // so that every parser's buffers are warm after the first run (the same for all three).
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
+    bench_short::Initialize(&argc, argv);
     // Build and fault in the inputs before anything is timed.
     std::printf("generated document: %zu bytes\n", Document().size());
     xml_corpus::PrintSummary(Corpus());
@@ -210,5 +211,5 @@ int main(int argc, char** argv) {
                     "%.2f (goal: at least 1)\n",
                     kInputNames[input], t[1] / t[0], t[2] / t[0]);
     }
-    return 0;
+    return bench_short::Finish("bench_xml_reader");
 }

@@ -140,26 +140,65 @@ void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4])
     if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
 }
 
-void BXI_BatchAppendBitmapRects(const BatchBitmapRect* rects, int count) {
-    GraphicsState& state = BXI_GetGraphicsState();
+namespace {
+
+// One rect the long way: state applied, primitive and texture switched as needed, the buffer
+// flushed once full.
+void AppendBitmapRectChecked(const GraphicsState& state, const BatchBitmapRect& r) {
+    if (!g_batch.locked) return;
+    if (!g_batch.applied || state.batch_state_changed) BXI_ApplyBatchState();
+    if (g_batch.primitive != BATCH_PRIMITIVE_TRIANGLES) BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
+    void* handle = BXI_GetBitmapTextureHandle(r.bitmap);
+    if (handle != g_batch.bound_textures[0]) BindUnit(BXI_GetBatchRenderer(), 0, r.bitmap, handle);
+    if (!g_batch.locked) return;
+    // Straight into the buffer: no round trip of the positions through the template.
     const BX_BatchVertex* t = state.quad_template;
-    for (int i = 0; i < count; ++i) {
-        if (!g_batch.locked) return;
-        if (!g_batch.applied || state.batch_state_changed) BXI_ApplyBatchState();
-        if (g_batch.primitive != BATCH_PRIMITIVE_TRIANGLES) BXI_SetBatchPrimitive(BATCH_PRIMITIVE_TRIANGLES);
-        const BatchBitmapRect& r = rects[i];
-        void* handle = BXI_GetBitmapTextureHandle(r.bitmap);
-        if (handle != g_batch.bound_textures[0]) BindUnit(BXI_GetBatchRenderer(), 0, r.bitmap, handle);
-        if (!g_batch.locked) return;
-        // Straight into the buffer: no round trip of the positions through the template.
-        const BitmapHardwareData& h = r.bitmap->hardware;
-        BX_BatchVertex* q = g_batch.locked + g_batch.collected;
-        q[0] = {r.x0, r.y0, t[0].z, t[0].color, h.left, h.top};
-        q[1] = {r.x1, r.y0, t[1].z, t[1].color, h.right, h.top};
-        q[2] = {r.x0, r.y1, t[2].z, t[2].color, h.left, h.bottom};
-        q[3] = {r.x1, r.y1, t[3].z, t[3].color, h.right, h.bottom};
-        g_batch.collected += 4;
-        if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
+    const BitmapHardwareData& h = r.bitmap->hardware;
+    BX_BatchVertex* q = g_batch.locked + g_batch.collected;
+    q[0] = {r.x0, r.y0, t[0].z, t[0].color, h.left, h.top};
+    q[1] = {r.x1, r.y0, t[1].z, t[1].color, h.right, h.top};
+    q[2] = {r.x0, r.y1, t[2].z, t[2].color, h.left, h.bottom};
+    q[3] = {r.x1, r.y1, t[3].z, t[3].color, h.right, h.bottom};
+    g_batch.collected += 4;
+    if (g_batch.collected >= BX_BATCH_BUFFER_VERTICES) BXI_FlushBatchRenderer();
+}
+
+}  // namespace
+
+void BXI_BatchAppendBitmapRects(const BatchBitmapRect* rects, int count) {
+    const GraphicsState& state = g_requested;
+    int i = 0;
+    while (i < count) {
+        // The short path of a run (glyphs of one atlas): with the state applied, triangles
+        // collected and the texture bound, the rects that share that texture and leave the
+        // buffer short of full go straight in; the checks and the template are read once.
+        if (g_batch.locked && g_batch.applied && !state.batch_state_changed &&
+            g_batch.primitive == BATCH_PRIMITIVE_TRIANGLES) {
+            const int collected = g_batch.collected;
+            const int room = (BX_BATCH_BUFFER_VERTICES - 1 - collected) / 4;
+            const int n = count - i < room ? count - i : room;
+            const void* const bound = g_batch.bound_textures[0];
+            const BX_BatchVertex* t = state.quad_template;
+            const float z0 = t[0].z, z1 = t[1].z, z2 = t[2].z, z3 = t[3].z;
+            const uint32_t c0 = t[0].color, c1 = t[1].color, c2 = t[2].color, c3 = t[3].color;
+            BX_BatchVertex* q = g_batch.locked + collected;
+            int k = 0;
+            for (; k < n; ++k) {
+                const BatchBitmapRect& r = rects[i + k];
+                if (BXI_GetBitmapTextureHandle(r.bitmap) != bound) break;
+                const BitmapHardwareData& h = r.bitmap->hardware;
+                q[0] = {r.x0, r.y0, z0, c0, h.left, h.top};
+                q[1] = {r.x1, r.y0, z1, c1, h.right, h.top};
+                q[2] = {r.x0, r.y1, z2, c2, h.left, h.bottom};
+                q[3] = {r.x1, r.y1, z3, c3, h.right, h.bottom};
+                q += 4;
+            }
+            g_batch.collected = collected + 4 * k;
+            i += k;
+            if (i == count) return;
+        }
+        AppendBitmapRectChecked(state, rects[i]);
+        ++i;
     }
 }
 

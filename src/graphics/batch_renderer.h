@@ -90,7 +90,9 @@ void BXI_ApplyBatchState();
 void BXI_BatchAppendQuad(BitmapRecord* bitmap, const BX_BatchVertex vertices[4]);
 // Quads of loaded bitmaps' texture areas from (x0, y0) to (x1, y1) with the graphics state's
 // quad template's colours and depth, in order: what BXI_BatchAppendQuad appends for each,
-// written straight into the batch buffer (text appends its glyphs this way).
+// written straight into the batch buffer (text appends its glyphs this way). Rects that share
+// the bound texture while the state is applied and the buffer has room take the same short
+// path as a DrawBitmap, with the state tested once for all of them.
 struct BatchBitmapRect {
     BitmapRecord* bitmap;
     float x0, y0, x1, y1;

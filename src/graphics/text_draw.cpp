@@ -204,9 +204,10 @@ inline BatchBitmapRect GlyphRect(FontGlyph* glyph, float x, float y) {
     return {&glyph->bitmap, x, y, x + static_cast<float>(glyph->bitmap.width), y + static_cast<float>(glyph->bitmap.height)};
 }
 
-// Whether DrawGlyph would draw the glyph now.
-inline bool IsGlyphDrawn(const TextPen& t, const FontGlyph* glyph) {
-    return glyph->bitmap.width > 0 && glyph->bitmap.hardware.loaded && (t.transformed || t.colour[3] > 0.0f);
+// Whether DrawGlyph would draw the glyph, given that the text is visible (transformed, or
+// drawn with an alpha above 0).
+inline bool IsGlyphPlaced(const FontGlyph* glyph) {
+    return glyph->bitmap.width > 0 && glyph->bitmap.hardware.loaded;
 }
 
 // Runs of glyphs: from p on, each glyph is placed at the pen (drawn ones into `run`, at most
@@ -220,6 +221,9 @@ inline bool IsGlyphDrawn(const TextPen& t, const FontGlyph* glyph) {
     float pen = *pen_at;
     int previous = *previous_at;
     int n = 0;
+    // Nothing in a run changes the colour: the alpha test is made once.
+    const bool visible = t.transformed || t.colour[3] > 0.0f;
+    const float cs = t.cs;
     while (n < kGlyphRun) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == 0 || (c == '|' && p[1] != '|')) break;
@@ -228,8 +232,8 @@ inline bool IsGlyphDrawn(const TextPen& t, const FontGlyph* glyph) {
         FontGlyph* glyph = &glyphs[c];
         // Adding a kerning of 0 would change nothing: the pen is never -0 when read.
         if (glyph->kerning && previous < count && glyph->kerning[previous] != 0) pen += glyph->kerning[previous];
-        if (IsGlyphDrawn(t, glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
-        pen += glyph->advance + t.cs;
+        if (visible && IsGlyphPlaced(glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
+        pen += glyph->advance + cs;
         previous = c;
     }
     *pen_at = pen;
@@ -240,21 +244,23 @@ inline bool IsGlyphDrawn(const TextPen& t, const FontGlyph* glyph) {
 
 [[gnu::noinline]] const uint32_t* PlaceOwnGlyphs(const TextPen& t, const uint32_t* p, const uint32_t* end, float top,
                                                  float* pen_at, PendingGlyph* run, int* drawn) {
-    const FontRecord* font = t.font;
+    const FontGlyphLookup own_glyph(t.font);
     float pen = *pen_at;
     int n = 0;
+    const bool visible = t.transformed || t.colour[3] > 0.0f;
+    const float cs = t.cs;
     while (n < kGlyphRun && p < end) {
         const uint32_t c = *p;
         FontGlyph* glyph;
         if (c == '|') {
-            if (p + 1 == end || p[1] != '|' || !(glyph = BXI_LookUpOwnFontGlyph(font, '|'))) break;
+            if (p + 1 == end || p[1] != '|' || !(glyph = own_glyph('|'))) break;
             p += 2;
         } else {
-            if (!(glyph = BXI_LookUpOwnFontGlyph(font, c))) break;
+            if (!(glyph = own_glyph(c))) break;
             ++p;
         }
-        if (IsGlyphDrawn(t, glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
-        pen += glyph->advance + t.cs;
+        if (visible && IsGlyphPlaced(glyph)) run[n++] = GlyphRect(glyph, pen + glyph->x_offset, top + glyph->y_offset);
+        pen += glyph->advance + cs;
     }
     *pen_at = pen;
     *drawn = n;

@@ -5,8 +5,8 @@
 // - Layout works on a private copy of the text in storage the thread reuses (TextLayout). The
 //   8-bit copy is cut into lines in place by writing terminators; UTF-32 lines are ranges, so
 //   a break before a wide character moves nothing.
-// - A measured layout serves the thread's next drawing of the same text while nothing it
-//   depends on changed (see TextLayout); drawing then skips the line breaking.
+// - A measured layout serves the thread's next measuring and drawing of the same text while
+//   nothing it depends on changed (see TextLayout); they then skip the line breaking.
 // - Every character costs one glyph lookup per pass: an array index for 8-bit fonts, the
 //   font's code point index for UTF-8 fonts.
 // - An image tag never starts a download: an "http://" source resolves only to a bitmap that
@@ -248,9 +248,27 @@ const TextLines* TextLayout::LinesOf(const TextLayoutStore* store) {
     return &lines_;
 }
 
+namespace {
+
+// Whether the kept layout is the one this text would get now: the same text, font, glyph
+// arrays and settings, and no font's glyphs changed since. The two limits (1023 and 1024) give
+// the same lines to a text of fewer than 1023 lines.
+bool KeptLayoutFits(const TextLayoutStore* store, const FontRecord* font, const char* text, int wrap_width,
+                    int max_lines) {
+    return store->kept && store->font == font && store->glyphs == font->glyphs &&
+           store->glyph_count == font->glyph_count && store->utf8 == font->utf8 &&
+           store->generation == BXI_GetFontGlyphGeneration() && store->wrap_width == wrap_width &&
+           SameBits(store->cs, CharacterSpacing()) && (store->max_lines == max_lines || store->count < 1023) &&
+           store->text.size() == std::strlen(text) && store->text.compare(text) == 0;
+}
+
+}  // namespace
+
 const TextLines* TextLayout::Measure(FontRecord* font, const char* text, int wrap_width, int max_lines) {
     TextLayoutStore* store = Acquire();
     if (!store) return nullptr;
+    // A text measured and drawn every frame is broken into lines once.
+    if (!owns_store_ && KeptLayoutFits(store, font, text, wrap_width, max_lines)) return LinesOf(store);
     const unsigned image_tags = t_image_tags_measured;
     const TextLines* lines = LayOut(store, font, text, wrap_width, max_lines);
     if (!lines || owns_store_ || t_image_tags_measured != image_tags) return lines;
@@ -271,15 +289,9 @@ const TextLines* TextLayout::Measure(FontRecord* font, const char* text, int wra
 const TextLines* TextLayout::Draw(FontRecord* font, const char* text, int wrap_width, int max_lines) {
     TextLayoutStore* store = Acquire();
     if (!store) return nullptr;
-    // The two limits (1023 and 1024) give the same lines to a text of fewer than 1023 lines.
-    if (store->kept && store->font == font && store->glyphs == font->glyphs &&
-        store->glyph_count == font->glyph_count && store->utf8 == font->utf8 &&
-        store->generation == BXI_GetFontGlyphGeneration() && store->wrap_width == wrap_width &&
-        SameBits(store->cs, CharacterSpacing()) && (store->max_lines == max_lines || store->count < 1023) &&
-        store->text.size() == std::strlen(text) && store->text.compare(text) == 0) {
-        store->kept = false;
-        return LinesOf(store);
-    }
+    // Drawing reads the lines and leaves them as they were: they stay kept for the next
+    // measuring or drawing of the same text.
+    if (!owns_store_ && KeptLayoutFits(store, font, text, wrap_width, max_lines)) return LinesOf(store);
     return LayOut(store, font, text, wrap_width, max_lines);
 }
 

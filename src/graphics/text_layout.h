@@ -42,11 +42,11 @@ struct TextLayoutStore;
 // Lays a text out with the calling thread's settings. The copy and the line tables live in
 // storage the thread keeps for its next text, so nothing is allocated once it has grown; a
 // nested layout on the same thread gets storage of its own. A layout made for measuring is
-// kept for the thread's next drawing: when that draws the same text with the same font, wrap
-// width and spacing, and no font's glyphs changed in between (glyph arrays rebuilt or freed,
-// fallback glyphs added, a glyph handed out for writing), the drawing uses those lines
-// instead of breaking the text again. Texts with image tags are never kept (their widths
-// come from bitmaps).
+// kept for the thread's next texts: while they measure or draw the same text with the same
+// font, wrap width and spacing, and no font's glyphs changed in between (glyph arrays rebuilt
+// or freed, fallback glyphs added, a glyph handed out for writing), they use those lines
+// instead of breaking the text again; another text lays out anew and ends the keeping. Texts
+// with image tags are never kept (their widths come from bitmaps).
 class TextLayout {
 public:
     TextLayout() = default;

@@ -358,7 +358,10 @@ TEST_F(RecordingLifecycleTest, FramesTurnTheOrientationAndSetTheAllowedPair) {
     EXPECT_EQ(o.program_mask, 12);  // 640x480: both landscape orientations
     EXPECT_EQ(o.program_current, BX_ORIENTATION_LANDSCAPE);
     EXPECT_GT(o.transition_time, 5.0f);
-    EXPECT_NEAR(o.angle, 0.0f, 1.0f);  // half way from -90 to 90
+    // About half way from -90 to 90, eased: the frame's step (longer on a loaded machine) moved
+    // the time on from 5 of 10 seconds.
+    const float t = o.transition_time / 10.0f;
+    EXPECT_NEAR(o.angle, -90.0f + 180.0f * t * t * (3.0f - 2.0f * t), 0.01f);
 
     o.transition_time = 9.9999f;
     RunFrames(1);

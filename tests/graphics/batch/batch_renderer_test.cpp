@@ -43,6 +43,43 @@ TEST_F(Batch, FullBuffersAndTextureChangesDecideTheDraws) {
     }
 }
 
+// A run of rects (a text's glyphs) breaks into draws exactly as single quads do: at a texture
+// change, at a full buffer and at a state change before the run.
+TEST_F(Batch, RunsOfRectsDrawAsTheirQuadsWould) {
+    TestBitmap a, b;
+    DrawAt(&a.record, 0, 0);
+    BX_Graphics_SetBlendMode(BX_BLEND_MODE_ADDITIVE);
+    std::vector<BatchBitmapRect> run;
+    for (int i = 0; i < 150; ++i) {
+        BitmapRecord* bitmap = i == 10 ? &b.record : &a.record;
+        const float x = static_cast<float>(i);
+        run.push_back({bitmap, x, 1.0f, x + 8.0f, 13.0f});
+    }
+    BXI_BatchAppendBitmapRects(run.data(), static_cast<int>(run.size()));
+    Flush();
+    const auto draws = Draws();
+    // The quad before the blend change; then 10 quads of a, 1 of b, a full buffer of a, the rest.
+    ASSERT_EQ(draws.size(), 5u);
+    const int quads[] = {1, 10, 1, 96, 43};
+    const BitmapRecord* textures[] = {&a.record, &a.record, &b.record, &a.record, &a.record};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(draws[i].primitive_count, 2 * quads[i]) << i;
+        EXPECT_EQ(draws[i].textures[0], textures[i]->hardware.texture) << i;
+        EXPECT_EQ(draws[i].blend_mode, i == 0 ? BX_BLEND_MODE_ALPHA : BX_BLEND_MODE_ADDITIVE) << i;
+    }
+    // Corners, texture coordinates, depth and colour of the first quad after the full buffer.
+    const BX_BatchVertex* t = BXI_GetGraphicsState().quad_template;
+    const BitmapHardwareData& h = a.record.hardware;
+    const BX_BatchVertex expected[4] = {{107, 1, t[0].z, t[0].color, h.left, h.top},
+                                        {115, 1, t[1].z, t[1].color, h.right, h.top},
+                                        {107, 13, t[2].z, t[2].color, h.left, h.bottom},
+                                        {115, 13, t[3].z, t[3].color, h.right, h.bottom}};
+    for (int v = 0; v < 4; ++v) {
+        const BX_BatchVertex got = VertexOf(draws[4], v);
+        EXPECT_EQ(std::memcmp(&got, &expected[v], sizeof got), 0) << v;
+    }
+}
+
 TEST_F(Batch, StateChangesFlushWhatWasCollectedUnderTheOldState) {
     TestBitmap a;
     DrawAt(&a.record, 0, 0);

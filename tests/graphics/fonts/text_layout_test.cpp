@@ -137,3 +137,37 @@ TEST_F(TextLayoutTest, LineLimitsHoldForLongTexts) {
     for (int i = 0; i < 3000; ++i) cjk += "\xe4\xb8\x80";
     EXPECT_FLOAT_EQ(BX_Graphics_GetTextHeight(utf8, "%s", cjk.c_str()), 26.0f * 1023);
 }
+
+// A text measured again reuses its lines only while nothing they depend on changed: each
+// change gives the width a fresh layout gives (measured after another text).
+TEST_F(TextLayoutTest, MeasuringTheSameTextAgainSeesWhatChangedInBetween) {
+    FontRecord* fonts[] = {LatinFont(), Utf8Font()};
+    for (FontRecord* font : fonts) {
+        struct Case {
+            const char* change;
+            bool widens;
+        } cases[] = {{"nothing", false},
+                     {"a glyph written through the API", true},
+                     {"the wrap width", true},
+                     {"the character spacing", true}};
+        BX_Graphics_SetTextWrapWidth(1);
+        BX_Graphics_SetTextCharacterSpacing(0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(font->name) + ": " + c.change);
+            const float before = BX_Graphics_GetTextWidth(font, "ab ab ab");
+            const std::string change = c.change;
+            if (change == "a glyph written through the API") BX_Graphics_GetFontGlyph(font, 'b')->advance += 4;
+            if (change == "the wrap width") BX_Graphics_SetTextWrapWidth(0);
+            if (change == "the character spacing") BX_Graphics_SetTextCharacterSpacing(1);
+            const float again = BX_Graphics_GetTextWidth(font, "ab ab ab");
+            BX_Graphics_GetTextWidth(font, "a");
+            const float fresh = BX_Graphics_GetTextWidth(font, "ab ab ab");
+            EXPECT_FLOAT_EQ(again, fresh);
+            if (c.widens) {
+                EXPECT_GT(again, before);
+            } else {
+                EXPECT_FLOAT_EQ(again, before);
+            }
+        }
+    }
+}
