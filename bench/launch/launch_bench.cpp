@@ -198,8 +198,7 @@ int main(int argc, char** argv) {
         if (e.first_frame < 0 || b.first_frame < 0) {
             std::fprintf(stderr, "%s: a run failed (engine %.3f s, bare %.3f s)\n", BENCH_NAME, e.first_frame,
                          b.first_frame);
-            if (short_mode) std::printf("%s: check failed: a run failed (engine %.3f s, bare %.3f s)\n", BENCH_NAME, e.first_frame,
-                                        b.first_frame);
+            if (short_mode) std::printf("%s: check failed: a run did not reach its first frame\n", BENCH_NAME);
             return 1;
         }
         if (run < 0) continue;
