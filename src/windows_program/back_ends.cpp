@@ -3,7 +3,7 @@
 // renderers' window link) and the back ends both programs share.
 #include "windows_program/back_ends.h"
 
-#include "graphics/renderer_setup.h"
+#include "graphics/core/renderer_setup.h"
 #include "renderer/opengl/gl_renderer.h"
 
 void BXI_InstallBackEnds() {

@@ -7,9 +7,9 @@
 #include "core/input/input_hooks.h"
 #include "core/log/log.h"
 #include "devtools/devtools_internal.h"
-#include "graphics/font_manager.h"
+#include "graphics/fonts/font_manager.h"
 #include "graphics/graphics_interface.h"
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 
 namespace {
 

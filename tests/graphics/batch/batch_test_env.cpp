@@ -8,11 +8,11 @@
 #include "base/util/maths.h"
 #include "core/engine_state.h"
 #include "data/data_manager.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/display.h"
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
-#include "graphics/shader_manager.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/core/display.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
+#include "graphics/shaders/shader_manager.h"
 
 namespace batch_test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "braxo/braxo.h"
-#include "graphics/batch_renderer.h"
+#include "graphics/batch/batch_renderer.h"
 #include "image/bitmap_record.h"
 #include "support/recording_renderer.h"
 #include "support/report_recorder.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "batch_test_env.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/draw_calls.h"
-#include "graphics/graphics_state.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/graphics_state.h"
 
 namespace batch_test {
 namespace {

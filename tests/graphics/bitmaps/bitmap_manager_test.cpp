@@ -7,7 +7,7 @@
 
 #include "bitmap_test_env.h"
 #include "filesystem/schemes.h"
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 
 using bitmap_test::BitmapTest;
 

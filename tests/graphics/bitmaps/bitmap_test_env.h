@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fs_test_env.h"
-#include "graphics/bitmap_manager.h"
+#include "graphics/bitmaps/bitmap_manager.h"
 #include "support/recording_renderer.h"
 
 namespace bitmap_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch_test_env.h"
-#include "graphics/font_manager.h"
+#include "graphics/fonts/font_manager.h"
 
 namespace text_test {
 
