@@ -1,12 +1,12 @@
-// What the batch renderer, the drawing calls and the shader manager need of the rest of the
-// graphics layer, in one place.
+// What the batch renderer and the drawing calls need of the rest of the graphics layer, in one
+// place.
 #pragma once
 
 #include "graphics/core/renderer_setup.h"
 #include "graphics/shaders/shader_constants.h"
 #include "image/bitmap_record.h"
 
-// The renderer the batch renderer, the drawing calls and the shader manager use: the bound one
+// The renderer the batch renderer and the drawing calls use: the bound one
 // (the set-up creates and frees their resources around its ready phase); null when none.
 inline RendererImplementation* BXI_GetBatchRenderer() { return BXI_GetRenderer(); }
 
@@ -20,9 +20,6 @@ inline void* BXI_GetBitmapTextureHandle(const BitmapRecord* bitmap) {
     return bitmap && bitmap->hardware.loaded ? bitmap->hardware.texture : nullptr;
 }
 
-// The matrices of the transform semantics from the graphics state (storage holds the world,
-// view, projection and view x world copies).
-void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float storage[4][16]);
 
 
 // The batch renderer's white texture: "WHITE_TEXTURE", 16 x 16, every byte 0xFF.

@@ -232,6 +232,11 @@ void BXI_SetBatchShader(ShaderRecord* shader) {
     }
 }
 
+void BX_CALL BX_Graphics_SetShader(ShaderRecord* shader) {
+    if (shader && !(shader->flags & SHADER_FLAG_UPLOADED)) return;
+    BXI_SetBatchShader(shader);
+}
+
 void BXI_PrepareShaderForDraw(ShaderRecord* shader) {
     if (!shader || !(shader->flags & SHADER_FLAG_UPLOADED)) return;
     float storage[4][16];

@@ -102,6 +102,9 @@ void BXI_BatchAppendBitmapRect(BitmapRecord* bitmap, float x0, float y0, float x
 void BXI_BatchAppendLine(const BX_BatchVertex* a, const BX_BatchVertex* b);
 void BXI_BatchBindTexture(int unit, BitmapRecord* bitmap);
 void BXI_SetBatchShader(ShaderRecord* shader);
+// The program's shader for what it draws next (null: the default one); a shader without an
+// uploaded program is ignored.
+void BX_CALL BX_Graphics_SetShader(ShaderRecord* shader);
 void BXI_PrepareShaderForDraw(ShaderRecord* shader);
 
 // Switches the primitive type, flushing what was collected under the other one.
@@ -128,6 +131,13 @@ void BXI_InstallBatchRendererHooks();
 
 // True while the bound render targets are marked unbound (draws are skipped).
 bool BXI_AreBatchTargetsUnbound();
+
+// Program vertex-buffer draws (buffer_draws.cpp): prepared as the batch's own direct draws.
+void BX_CALL BX_Graphics_DrawVertexBuffer(VertexBufferRecord* vertices, IndexBufferRecord* indices);
+void BX_CALL BX_Graphics_DrawVertexBufferRange(VertexBufferRecord* vertices, IndexBufferRecord* indices,
+                                               const int* first_index, const int* index_count);
+void BX_CALL BX_Graphics_DrawVertexBufferInstanced(VertexBufferRecord* vertices, IndexBufferRecord* indices,
+                                                   int instances);
 
 // The one-entry draw sub-table.
 void BX_CALL BX_Draw_DrawQuad(int vertex_format, const void* vertices);

@@ -201,6 +201,15 @@ void UnbindTextureHook(void* texture) {
     }
 }
 
+// A reloaded shader that is pending or bound is bound again with its new program.
+void RebindShaderHook(ShaderRecord* shader) {
+    BatchRendererState& batch = BXI_GetBatchRendererState();
+    if (batch.pending_shader == shader || batch.bound_shader == shader) {
+        BXI_SetBatchShader(batch.default_shader);
+        BXI_SetBatchShader(shader);
+    }
+}
+
 RendererImplementation* BoundRenderer() { return BXI_GetRenderer(); }
 
 void FreeBatchRendererHook() {
@@ -215,6 +224,7 @@ void BXI_InstallBatchRendererHooks() {
     batch.flush = BXI_FlushBatchRenderer;
     batch.set_texture = SetTextureHook;
     batch.release_target_textures = ReleaseTargetTexturesHook;
+    batch.rebind_shader = RebindShaderHook;
     BXI_SetBatchHooks(&batch);
     BXRendererResourceHooks resources{};
     resources.initialize_shader_translation = BXI_InitializeShaderTranslation;

@@ -25,7 +25,6 @@
 #include "filesystem/search_paths.h"
 #include "filesystem/virtual_paths.h"
 #include "graphics/bitmaps/bitmap_manager.h"
-#include "graphics/fonts/font_record.h"
 #include "graphics/core/renderer_implementation.h"
 #include "image/bitmap_packer.h"
 #include "image/bitmap_sequence_file.h"
@@ -478,15 +477,13 @@ bool BXI_RemoveQueuedBitmapUpload(BitmapRecord* bitmap) {
     return removed;
 }
 
-void BXI_QueueFontUpload(FontRecord* font) {
+bool BXI_QueueFontUpload(FontRecord* font) {
     BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
     bool queued = false;
     for (int i = 0; i < g_font_queue.Count() && !queued; ++i) queued = g_font_queue[i] == font;
-    if (queued)
-        BXI_Print(BX_LOG_WARNING, "Font '%s' already exists in upload queue, not adding twice.", font->name ? font->name : "");
-    else
-        g_font_queue.Push(font);
+    if (!queued) g_font_queue.Push(font);
     BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
+    return !queued;
 }
 
 int BXI_GetBitmapUploadQueueCount() {

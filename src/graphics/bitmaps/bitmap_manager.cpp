@@ -15,7 +15,6 @@
 #include "core/engine_state.h"
 #include "filesystem/file_api.h"
 #include "filesystem/virtual_paths.h"
-#include "graphics/fonts/font_manager.h"
 #include "graphics/core/graphics_state.h"
 #include "graphics/core/renderer_implementation.h"
 #include "image/bitmap_packer.h"

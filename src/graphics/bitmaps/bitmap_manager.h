@@ -36,7 +36,8 @@ struct BXBitmapHostHooks {
     RendererImplementation* (*renderer)();                  // the bound renderer, or null
     void (*flush_batch)();                                   // draws what the batch collected
     void (*unbind_texture)(void* texture);                   // clears batch units bound to it
-    // The font upload queue's work on one font: its busy flag, the upload, the flag again.
+    // The font upload queue's work on one font: its busy flag, the upload, the flag again
+    // (BXI_ProcessQueuedFontUpload unless replaced).
     void (*upload_font)(FontRecord* font);
 };
 // Installs the non-null members of the set (null restores all defaults).
@@ -125,7 +126,11 @@ void BXI_FreeAllBitmapGPUData();
 
 // The queues: the upload queue, the GPU free queue and the font upload queue.
 void BXI_ProcessBitmapResourceQueues();
-void BXI_QueueFontUpload(FontRecord* font);
+// Appends under RESOURCE_QUEUE; false when the font is already queued (nothing added).
+bool BXI_QueueFontUpload(FontRecord* font);
+// The font manager's work on a queued font (fonts/font_manager.cpp), the default upload_font:
+// the font upload queue lives here beside the bitmaps' own, the fonts above it fill it.
+void BXI_ProcessQueuedFontUpload(FontRecord* font);
 int BXI_GetBitmapUploadQueueCount();
 int BXI_GetBitmapGPUFreeQueueCount();
 // Appends under RESOURCE_QUEUE unless the bitmap is already queued.

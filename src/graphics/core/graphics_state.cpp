@@ -20,9 +20,10 @@ namespace {
 GraphicsState g_state;
 
 void NoFlush() {}
+void NoRebind(ShaderRecord*) {}
 void NoSetTexture(int, BitmapRecord*) {}
 void NoRelease(const RenderTargetSet*) {}
-BXBatchHooks g_batch = {NoFlush, NoSetTexture, NoRelease};
+BXBatchHooks g_batch = {NoFlush, NoSetTexture, NoRelease, NoRebind};
 
 RendererImplementation* ReadyRenderer() { return BXI_IsRendererReady() ? BXI_GetRenderer() : nullptr; }
 
@@ -135,12 +136,13 @@ const BXBatchHooks& BXI_GetBatchHooks() { return g_batch; }
 
 void BXI_SetBatchHooks(const BXBatchHooks* hooks) {
     if (!hooks) {
-        g_batch = {NoFlush, NoSetTexture, NoRelease};
+        g_batch = {NoFlush, NoSetTexture, NoRelease, NoRebind};
         return;
     }
     if (hooks->flush) g_batch.flush = hooks->flush;
     if (hooks->set_texture) g_batch.set_texture = hooks->set_texture;
     if (hooks->release_target_textures) g_batch.release_target_textures = hooks->release_target_textures;
+    if (hooks->rebind_shader) g_batch.rebind_shader = hooks->rebind_shader;
 }
 
 void BXI_FlushBatch() { g_batch.flush(); }

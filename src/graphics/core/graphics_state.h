@@ -7,7 +7,9 @@
 // - Every change to what the next draw uses flushes the batch renderer first, so what was
 //   collected earlier is drawn with the state it was collected under. The batch renderer
 //   installs its flush and binding functions as hooks (BXI_SetBatchHooks); until it does,
-//   there is nothing collected and the hooks do nothing.
+//   there is nothing collected and the hooks do nothing. The hooks are the one way from here,
+//   the display, the renderer set-up and the shader manager to the batch renderer, which sits
+//   above them.
 // - Misuse (stack overflow or underflow, unsupported states) shows a popup and leaves the state
 //   as it was. Calls that need the device do nothing while the renderer is not ready.
 // - Colour bytes come from floats without undefined behaviour: truncated through int32 with the
@@ -75,6 +77,9 @@ struct BXBatchHooks {
     void (*set_texture)(int unit, BitmapRecord* bitmap);
     // Before new colour targets are bound: units that hold one of them let go of it.
     void (*release_target_textures)(const RenderTargetSet* targets);
+    // A shader's program was rebuilt (reload): when it is the pending or bound shader, it is
+    // bound again so the next draw uses the new program.
+    void (*rebind_shader)(ShaderRecord* shader);
 };
 // Installs the non-null hooks (copied); null restores the do-nothing defaults.
 void BXI_SetBatchHooks(const BXBatchHooks* hooks);

@@ -6,9 +6,10 @@
 #include "core/api/interface_tables.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
+#include "data/data_manager.h"
+#include "filesystem/file_api.h"
 #include "graphics/core/display.h"
 #include "graphics/core/graphics_state.h"
-#include "graphics/shaders/shader_internal.h"
 
 namespace {
 
@@ -39,6 +40,16 @@ bool SetUpShaderTool(RendererImplementation* renderer, bool developer) {
 }
 
 }  // namespace
+
+void BXI_ChooseShaderDebugFolder(BXString& path) {
+    DMDatabase* database = BXI_GetDatabase("res://developer.xml");
+    DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
+    const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
+    if (value && (value[0] == '1' || value[0] == 't')) {
+        BX_FileSystem_CreateDirectory("user://shaders");
+        path = "user://shaders";
+    }
+}
 
 RendererState& BXI_GetRendererState() { return g_renderer; }
 RendererImplementation* BXI_GetRenderer() { return g_renderer.renderer; }

@@ -69,6 +69,10 @@ using BXShaderToolSetup = bool (*)(uint32_t targetMask, uint32_t levelMask, cons
                                    bool developerMode);
 void BXI_SetShaderToolSetup(BXShaderToolSetup setup);
 BXShaderToolSetup BXI_GetShaderToolSetup();
+// For developer mode: when developer.xml's DEVELOPER "debug_shaders" starts with '1' or 't',
+// creates "user://shaders" and makes it the path where translated texts go; else leaves the
+// path as it is. The shader-tool step and the shader manager's translation set-up both ask.
+void BXI_ChooseShaderDebugFolder(BXString& path);
 
 bool BXI_LoadRendererImplementation();
 bool BXI_InitializeRenderer();

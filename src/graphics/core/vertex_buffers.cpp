@@ -7,7 +7,6 @@
 #include "base/threading/mutex.h"
 #include "base/threading/threads.h"
 #include "base/util/array.h"
-#include "graphics/batch/batch_renderer.h"
 #include "graphics/core/renderer_setup.h"
 #include "graphics/core/vertex_format.h"
 
@@ -250,8 +249,6 @@ void ProcessUploadQueue() {
     }
 }
 
-RendererImplementation* ReadyRenderer() { return BXI_IsRendererReady() ? BXI_GetRenderer() : nullptr; }
-
 }  // namespace
 
 VertexBufferRecord* BX_CALL BX_Graphics_CreateVertexBuffer(int format, const void* data, int count, int usage) {
@@ -306,38 +303,4 @@ int BXI_GetQueuedBufferCount() {
     QueueLock lock;
     return VertexKind::create_queue.Count() + VertexKind::upload_queue.Count() + VertexKind::free_queue.Count() +
            IndexKind::create_queue.Count() + IndexKind::upload_queue.Count() + IndexKind::free_queue.Count();
-}
-
-void BX_CALL BX_Graphics_DrawVertexBufferRange(VertexBufferRecord* vertices, IndexBufferRecord* indices,
-                                               const int* first_index, const int* index_count) {
-    if (!vertices || !indices || !first_index || !index_count) return;
-    int first = *first_index, count = *index_count;
-    if (first < 0 || count < 0 || int64_t{first} + count > indices->index_count) {
-        BXI_Print(BX_LOG_ERROR,
-                  "BX_Graphics_DrawVertexBufferRange: indices %d to %d are outside the buffer's %d indices.", first,
-                  first + (count > 0 ? count : 0), indices->index_count);
-        return;
-    }
-    if (!BXI_PrepareDirectDraw()) return;
-    RendererImplementation* renderer = ReadyRenderer();
-    if (!renderer) return;
-    HeapVertexBuffer* vh = vertices->renderer_handle;
-    renderer->DrawIndexedTriangles(vh, vh ? vh->vertex_count : 0, indices->renderer_handle, count / 3, first);
-}
-
-void BX_CALL BX_Graphics_DrawVertexBuffer(VertexBufferRecord* vertices, IndexBufferRecord* indices) {
-    if (!vertices || !indices) return;
-    int first = 0, count = indices->index_count;
-    BX_Graphics_DrawVertexBufferRange(vertices, indices, &first, &count);
-}
-
-void BX_CALL BX_Graphics_DrawVertexBufferInstanced(VertexBufferRecord* vertices, IndexBufferRecord* indices,
-                                                   int instances) {
-    if (!vertices || !indices) return;
-    if (!BXI_PrepareDirectDraw()) return;
-    RendererImplementation* renderer = ReadyRenderer();
-    if (!renderer) return;
-    HeapVertexBuffer* vh = vertices->renderer_handle;
-    renderer->DrawIndexedTrianglesInstanced(vh, vh ? vh->vertex_count : 0, indices->renderer_handle,
-                                            indices->index_count / 3, instances);
 }

@@ -10,8 +10,8 @@
 // - The memory estimates (bytes held by renderer buffers) change under CORE_VARIABLE.
 // - A record taken out of the upload queue by its free is no longer locked or pending, so the
 //   free queue does not keep it for ever.
-// - A draw is prepared as the batch renderer prepares its own direct draws: what was collected
-//   is drawn first, and the program's shader, blend mode and sampler state apply to the buffer.
+// - The draws of these buffers belong to the batch renderer (batch/buffer_draws.cpp), which
+//   prepares them as its own direct draws.
 #pragma once
 
 #include <stdint.h>
@@ -50,11 +50,6 @@ void BX_CALL BX_Graphics_UnlockVertexBuffer(VertexBufferRecord* record);
 void BX_CALL BX_Graphics_UnlockIndexBuffer(IndexBufferRecord* record);
 void BX_CALL BX_Graphics_FreeVertexBuffer(VertexBufferRecord* record);
 void BX_CALL BX_Graphics_FreeIndexBuffer(IndexBufferRecord* record);
-void BX_CALL BX_Graphics_DrawVertexBuffer(VertexBufferRecord* vertices, IndexBufferRecord* indices);
-void BX_CALL BX_Graphics_DrawVertexBufferRange(VertexBufferRecord* vertices, IndexBufferRecord* indices,
-                                               const int* first_index, const int* index_count);
-void BX_CALL BX_Graphics_DrawVertexBufferInstanced(VertexBufferRecord* vertices, IndexBufferRecord* indices,
-                                                   int instances);
 
 void BXI_ProcessBufferQueues();
 

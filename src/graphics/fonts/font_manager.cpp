@@ -606,7 +606,9 @@ size_t BXI_DecodeUTF8(const char* text, uint32_t* out) {
 void BXI_UploadFont(FontRecord* font) {
     if (!font) return;
     if (!BXI_CanDoTextureWork()) {
-        BXI_QueueFontUpload(font);
+        if (!BXI_QueueFontUpload(font))
+            BXI_Print(BX_LOG_WARNING, "Font '%s' already exists in upload queue, not adding twice.",
+                      font->name ? font->name : "");
         return;
     }
     if (!BXI_RegainRenderer()) return;

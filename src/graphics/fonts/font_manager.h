@@ -80,9 +80,9 @@ void BXI_UploadFallbackGlyphs();
 void BXI_FreeFallbackGlyphTextures();
 
 // Atlas upload: queued off the renderer thread, else done now. The queue drain calls
-// BXI_ProcessQueuedFontUpload on the main thread.
+// BXI_ProcessQueuedFontUpload (declared with the queue, bitmaps/bitmap_manager.h) on the main
+// thread.
 void BXI_UploadFont(FontRecord* font);
-void BXI_ProcessQueuedFontUpload(FontRecord* font);
 void BXI_UnlockFont(FontRecord* font);
 
 // Font files.

@@ -15,9 +15,9 @@
 
 #include "base/util/maths.h"
 #include "base/util/strings.h"
-#include "graphics/batch/batch_internal.h"
 #include "graphics/core/graphics_state.h"
 #include "graphics/core/renderer_implementation.h"
+#include "graphics/core/renderer_setup.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float sto
     BXI_GetWorldTransformTop(storage[0]);
     BXI_GetViewTransformTop(storage[1]);
     BX_Graphics_PeekProjectionTransform(storage[2]);  // the default projection when empty
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    RendererImplementation* renderer = BXI_GetRenderer();
     if (renderer && renderer->NeedsVerticalProjectionFlip()) {
         storage[2][5] = -storage[2][5];
         storage[2][7] = -storage[2][7];

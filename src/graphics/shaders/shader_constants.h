@@ -28,6 +28,9 @@ struct ShaderTransformMatrices {
     const float* projection;
 };
 
+// The matrices of the transform semantics from the graphics state (storage holds the world,
+// view, projection and view x world copies).
+void BXI_GetShaderTransformMatrices(ShaderTransformMatrices* matrices, float storage[4][16]);
 // Refreshes every transform constant of the set from the matrices; a constant whose bytes
 // change loses its in-step flag and sets *in_step to false.
 void BXI_UpdateShaderTransformConstants(ShaderConstantSet* set, const ShaderTransformMatrices& matrices,

@@ -23,9 +23,9 @@
 #include "base/threading/mutex.h"
 #include "data/data_manager.h"
 #include "filesystem/file_api.h"
-#include "graphics/batch/batch_internal.h"
-#include "graphics/batch/batch_renderer.h"
+#include "graphics/core/graphics_state.h"
 #include "graphics/core/renderer_implementation.h"
+#include "graphics/core/renderer_setup.h"
 #include "graphics/shaders/shader_internal.h"
 #include "graphics/shaders/shader_manager.h"
 #include "platform/popup.h"
@@ -66,7 +66,7 @@ const char* SchemePrefix(const char* name, BXString& prefix) {
 // buffers, UP_TO_DATE, or FAILED with the tool's output as the message.
 int TranslateForRenderer(ShaderRecord* shader, BXString& message) {
     ShaderTool::TranslationContext& c = ShaderTool::GetTranslationContext();
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    RendererImplementation* renderer = BXI_GetRenderer();
     if (!c.reader.ReadSources()) ShaderTool::FlushMessageLog("Failed to read Shader XML sources");
     ShaderTool::TranslationRequest request;
     BXString prefix;
@@ -98,7 +98,7 @@ int BXI_LoadCompiledShaderCode(ShaderRecord* shader, const ShaderTool::ShaderDes
                                BXByteBuffer* code) {
     static const char kRoot[] = "shaders/";
     if (!shader || !shader->name || !description || strncmp(shader->name, kRoot, sizeof(kRoot) - 1) != 0) return 0;
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    RendererImplementation* renderer = BXI_GetRenderer();
     if (!renderer) return 0;
     const char* target = ShaderTool::GetTargetName(static_cast<uint32_t>(renderer->GetShaderTargets()));
     if (!target) return 0;
@@ -220,7 +220,7 @@ ShaderRecord* BXI_CreateShaderFromMemory(const char* name, const char* shader_xm
 
 bool BX_CALL BX_Graphics_ReloadShader(ShaderRecord* shader) {
     if (!shader || !shader->name) return false;
-    BXI_FlushBatchRenderer();
+    BXI_FlushBatch();
     ShaderRecord old = *shader;
     BXI_ResetShaderRecordKeepingName(shader);
     shader->source_time = old.source_time;
@@ -239,22 +239,8 @@ bool BX_CALL BX_Graphics_ReloadShader(ShaderRecord* shader) {
         BXI_FreeShaderData(shader, false);
         *shader = old;
     }
-    BatchRendererState& batch = BXI_GetBatchRendererState();
-    if (batch.pending_shader == shader || batch.bound_shader == shader) {
-        BXI_SetBatchShader(batch.default_shader);
-        BXI_SetBatchShader(shader);
-    }
+    BXI_GetBatchHooks().rebind_shader(shader);
     return result == SHADER_LOAD_BUILT;
-}
-
-void BXI_ChooseShaderDebugFolder(BXString& path) {
-    DMDatabase* database = BXI_GetDatabase("res://developer.xml");
-    DMArray* array = database ? database->FindArray("PARAMETERS") : nullptr;
-    const char* value = array ? array->GetNodeValue("DEVELOPER", "debug_shaders") : nullptr;
-    if (value && (value[0] == '1' || value[0] == 't')) {
-        BX_FileSystem_CreateDirectory("user://shaders");
-        path = "user://shaders";
-    }
 }
 
 bool BXI_InitializeShaderTranslation() {
@@ -263,7 +249,7 @@ bool BXI_InitializeShaderTranslation() {
     const bool developer = BXI_IsDeveloperMode();
     BXString output_path;
     if (developer) BXI_ChooseShaderDebugFolder(output_path);
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    RendererImplementation* renderer = BXI_GetRenderer();
     const uint32_t targets = renderer ? static_cast<uint32_t>(renderer->GetShaderTargets()) : 0;
     for (int index = 0; index < ShaderTool::TARGET_COUNT; ++index) {
         const uint32_t target = 1u << index;
@@ -295,7 +281,7 @@ void BXI_ReloadShadersAfterRendererInit() {
 }
 
 void BXI_ReleaseShaderPrograms() {
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    RendererImplementation* renderer = BXI_GetRenderer();
     ShaderRecord* table = BXI_GetShaderTable();
     const int count = BXI_GetShaderCount();
     for (int i = 0; i < count; ++i) {

@@ -35,7 +35,6 @@ enum ShaderLoadResult : int { SHADER_LOAD_BUILT = 0, SHADER_LOAD_FAILED = 1, SHA
 ShaderRecord* BX_CALL BX_Graphics_GetShader(const char* name);
 bool BX_CALL BX_Graphics_IsShaderValid(ShaderRecord* shader);
 bool BX_CALL BX_Graphics_ReloadShader(ShaderRecord* shader);
-void BX_CALL BX_Graphics_SetShader(ShaderRecord* shader);
 const char* BX_CALL BX_Graphics_GetShaderTags(ShaderRecord* shader);
 bool BX_CALL BX_Graphics_ShaderHasTag(ShaderRecord* shader, const char* tag);
 const char* BX_CALL BX_Graphics_GetShaderUserValue(ShaderRecord* shader, const char* name);

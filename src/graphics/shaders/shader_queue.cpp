@@ -14,8 +14,8 @@
 #include "base/threading/mutex.h"
 #include "base/threading/threads.h"
 #include "base/util/array.h"
-#include "graphics/batch/batch_internal.h"
 #include "graphics/core/renderer_implementation.h"
+#include "graphics/core/renderer_setup.h"
 #include "graphics/shaders/shader_internal.h"
 #include "graphics/shaders/shader_manager.h"
 #include "shadertool/shader_description.h"
@@ -57,7 +57,7 @@ bool HasCode(const BXByteBuffer* code, int kind) { return code[kind].length > 0;
 
 bool BXI_UploadShader(ShaderRecord* shader, const ShaderTool::ShaderDescription* description, BXByteBuffer* code) {
     if (!shader || !code) return false;
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    RendererImplementation* renderer = BXI_GetRenderer();
     const bool raster = HasCode(code, ShaderTool::SHADER_KIND_VERTEX) && HasCode(code, ShaderTool::SHADER_KIND_PIXEL);
     const bool ray = HasCode(code, ShaderTool::SHADER_KIND_RGEN) && HasCode(code, ShaderTool::SHADER_KIND_RMISS);
     if (!raster && !ray) {

@@ -8,9 +8,9 @@
 #include "base/threading/sleep.h"
 #include "base/threading/threads.h"
 #include "data/data_manager.h"
-#include "graphics/batch/batch_internal.h"
-#include "graphics/batch/batch_renderer.h"
+#include "graphics/core/graphics_state.h"
 #include "graphics/core/renderer_implementation.h"
+#include "graphics/core/renderer_setup.h"
 #include "graphics/shaders/shader_constants.h"
 #include "graphics/shaders/shader_internal.h"
 #include "graphics/shaders/shader_manager.h"
@@ -63,7 +63,7 @@ int GetConstantIndex(ShaderRecord* shader, int which, const char* name) {
 
 void SetConstant(ShaderRecord* shader, int which, int index, const void* value) {
     if (!shader || !(shader->flags & SHADER_FLAG_UPLOADED)) return;
-    BXI_FlushBatchRenderer();
+    BXI_FlushBatch();
     if (shader->constants[which].SetValue(index, value)) {
         shader->flags &= static_cast<uint8_t>(~SHADER_FLAG_CONSTANTS_IN_STEP);
     }
@@ -109,7 +109,7 @@ ShaderRecord* BXI_GetShaderRecord(const char* name, bool* existed) {
 void BXI_FreeShaderData(ShaderRecord* shader, bool free_renderer_data) {
     if (!shader) return;
     if (free_renderer_data && shader->renderer_handle) {
-        RendererImplementation* renderer = BXI_GetBatchRenderer();
+        RendererImplementation* renderer = BXI_GetRenderer();
         if (renderer) renderer->FreeShader(shader);
         shader->renderer_handle = nullptr;
         shader->flags &= static_cast<uint8_t>(~SHADER_FLAG_UPLOADED);
@@ -221,18 +221,13 @@ void BX_CALL BX_Graphics_SetShaderVertexConstant(ShaderRecord* shader, int index
     SetConstant(shader, SHADER_CONSTANTS_VERTEX, index, value);
 }
 
-void BX_CALL BX_Graphics_SetShader(ShaderRecord* shader) {
-    if (shader && !(shader->flags & SHADER_FLAG_UPLOADED)) return;
-    BXI_SetBatchShader(shader);
-}
-
 bool BX_CALL BX_Graphics_IsShaderValid(ShaderRecord* shader) {
     if (!shader) return false;
     if (!BX_Threading_IsMainThread()) {
         while (BXI_IsShaderUploadPending(shader)) BX_Threading_Sleep(1);
     }
     if (!(shader->flags & SHADER_FLAG_UPLOADED)) return false;
-    RendererImplementation* renderer = BXI_GetBatchRenderer();
+    RendererImplementation* renderer = BXI_GetRenderer();
     return renderer ? renderer->IsShaderSupported(shader) : false;
 }
 

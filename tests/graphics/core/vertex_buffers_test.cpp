@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/batch/batch_renderer.h"
 #include "graphics/core/graphics_state.h"
 #include "graphics/core/renderer_setup.h"
 #include "graphics/core/vertex_buffers.h"
