@@ -20,6 +20,7 @@
 #include "graphics/core/graphics_state.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 #include "platform/popup.h"
 
 namespace {

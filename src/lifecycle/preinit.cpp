@@ -35,11 +35,10 @@
 #include "graphics/core/graphics_state.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 #include "platform/process.h"
 
 namespace {
-
-BXLifecycleState g_lifecycle;
 
 void WarnMissingIdentity(const BX_ProgramInterface& record) {
     if (!record.title[0]) BXI_Popup(BX_LOG_WARNING, "Program doesn't have parm title set: set value prog->title");
@@ -70,7 +69,7 @@ bool CheckSingleInstance(BraxoState& state) {
         BXI_ExitProcess(0);
         return false;
     }
-    g_lifecycle.instance_mutex_held = held;
+    BXI_GetLifecycleState().instance_mutex_held = held;
     BXI_Print(BX_LOG_SYSTEM, "No other instances running.");
     return true;
 }
@@ -104,7 +103,7 @@ void ResolveLocale(BraxoState& state) {
 
 void CheckParametersWithProgram(BraxoState& state) {
     BX_ProgramInterface& record = *state.program;
-    g_lifecycle.startup_video = record.video;
+    BXI_GetLifecycleState().startup_video = record.video;
     state.video = record.video;
     BXI_Print(BX_LOG_SYSTEM, "Checking parameters with the program before video init.");
     if (!record.event) return;
@@ -138,7 +137,7 @@ void ChooseResolution(BraxoState& state) {
             state.video.windowed = record.video.windowed;
         }
     }
-    g_lifecycle.startup_video = state.video;
+    BXI_GetLifecycleState().startup_video = state.video;
     record.video.width = state.video.width;
     record.video.height = state.video.height;
     record.video.windowed = state.video.windowed;
@@ -158,8 +157,6 @@ void AddSearchPaths(BraxoState& state) {
 
 }  // namespace
 
-BXLifecycleState& BXI_GetLifecycleState() { return g_lifecycle; }
-
 bool BXI_PreInitialize() {
     BXI_InitializeMainThread();
     BXI_CreateThreadRegistryLock();
@@ -167,7 +164,7 @@ bool BXI_PreInitialize() {
     // No renderer, and everything cleared.
     BX_Interface* api = BXI_GetInterface();
     std::memset(static_cast<void*>(api), 0, sizeof(*api));
-    g_lifecycle = BXLifecycleState();
+    BXI_GetLifecycleState() = BXLifecycleState();
     BXI_ResetEngineState();
     BraxoState& state = BXI_GetEngineState();
 
@@ -213,10 +210,11 @@ bool BXI_PreInitialize() {
     BXI_SetUpUserFolders(state.developer_folder, state.title_folder);
 
     BXI_ResetDisplayState();
-    BXI_GetWindowLayer().get_desktop_size(&g_lifecycle.desktop_width, &g_lifecycle.desktop_height);
+    BXLifecycleState& lifecycle = BXI_GetLifecycleState();
+    BXI_GetWindowLayer().get_desktop_size(&lifecycle.desktop_width, &lifecycle.desktop_height);
     DeviceScreenState& screen = BXI_GetDeviceScreenState();
-    screen.desktop_width = g_lifecycle.desktop_width;
-    screen.desktop_height = g_lifecycle.desktop_height;
+    screen.desktop_width = lifecycle.desktop_width;
+    screen.desktop_height = lifecycle.desktop_height;
 
     BXI_StartLogging();
     BXI_Print(BX_LOG_SYSTEM, "Logging Verbose Level set to %d.", state.min_log_level);

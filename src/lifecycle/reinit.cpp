@@ -16,6 +16,7 @@
 #include "graphics/core/display.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 
 namespace {
 
