@@ -10,7 +10,7 @@
 #include "core/api/api_hooks.h"
 #include "core/engine_state.h"
 #include "data/data_manager.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/process.h"
 

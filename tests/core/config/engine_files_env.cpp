@@ -14,7 +14,7 @@
 #include "core/input/input_hooks.h"
 #include "core/log/log.h"
 #include "data/data_manager.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "filesystem/posix_system.h"
 #include "filesystem/schemes.h"
 #include "platform/process.h"

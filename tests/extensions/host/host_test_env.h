@@ -11,7 +11,7 @@
 #include "braxo/braxo.h"
 #include "core/engine_state.h"
 #include "extensions/extension_host.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 
 class ExtensionHostTest : public fs_test::FileSystemTest {
 public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "graphics/bitmaps/bitmap_manager.h"
 #include "support/recording_renderer.h"
 

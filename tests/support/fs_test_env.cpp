@@ -1,4 +1,4 @@
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 #include <atomic>
 #include <chrono>
