@@ -1,6 +1,6 @@
 // The console through the engine's own graphics sub-table and batch renderer, down to the
 // quads the renderer receives.
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 #include "core/api/api_hooks.h"
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"

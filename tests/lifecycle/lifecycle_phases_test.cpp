@@ -22,7 +22,7 @@
 #include "graphics/core/renderer_setup.h"
 #include "image/bitmap_record.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle_test_env.h"
+#include "support/lifecycle_test_env.h"
 #include "platform/clock.h"
 #include "support/recording_renderer.h"
 

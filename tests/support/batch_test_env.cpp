@@ -1,4 +1,4 @@
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "engine_files_env.h"
+#include "support/engine_files_env.h"
 
 #include <chrono>
 #include <filesystem>

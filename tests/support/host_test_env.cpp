@@ -1,4 +1,4 @@
-#include "host_test_env.h"
+#include "support/host_test_env.h"
 
 #include "base/threading/thread_context.h"
 #include "core/api/interface_tables.h"

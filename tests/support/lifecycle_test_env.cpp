@@ -1,4 +1,4 @@
-#include "lifecycle_test_env.h"
+#include "support/lifecycle_test_env.h"
 
 #include <chrono>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 #include "base/util/maths.h"
 #include "graphics/batch/draw_calls.h"
 #include "graphics/core/graphics_state.h"

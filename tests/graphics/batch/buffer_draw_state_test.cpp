@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "base/util/maths.h"
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 #include "graphics/batch/draw_calls.h"
 #include "graphics/core/graphics_state.h"
 #include "graphics/shaders/shader_manager.h"

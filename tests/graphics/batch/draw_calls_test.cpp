@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 #include "graphics/batch/draw_calls.h"
 #include "graphics/core/graphics_state.h"
 #include "graphics/core/renderer_setup.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 #include "filesystem/schemes.h"
 #include "graphics/core/graphics_state.h"
 

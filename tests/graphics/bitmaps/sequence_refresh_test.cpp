@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/threading/mutex.h"
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 #include "core/engine_state.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"

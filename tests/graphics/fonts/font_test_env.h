@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 #include "graphics/fonts/font_manager.h"
 
 namespace font_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 #include "graphics/fonts/font_manager.h"
 
 namespace text_test {
