@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "graphics/bitmap_manager.h"
+#include "graphics/bitmaps/bitmap_manager.h"
 #include "image/bitmap_sequence_file.h"
 #include "image/image_loader.h"
 

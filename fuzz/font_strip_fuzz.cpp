@@ -13,8 +13,8 @@
 
 #include "data/data_manager.h"
 #include "fuzz_support.h"
-#include "graphics/font_generation.h"
-#include "graphics/font_manager.h"
+#include "graphics/fonts/font_generation.h"
+#include "graphics/fonts/font_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSilenceReports();

@@ -9,9 +9,9 @@
 
 #include "base/threading/thread_context.h"
 #include "fuzz_support.h"
-#include "graphics/font_manager.h"
-#include "graphics/text_draw.h"
-#include "graphics/text_layout.h"
+#include "graphics/fonts/font_manager.h"
+#include "graphics/text/text_draw.h"
+#include "graphics/fonts/text_layout.h"
 
 namespace {
 

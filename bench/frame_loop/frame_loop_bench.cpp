@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/engine_state.h"
-#include "graphics/renderer_setup.h"
+#include "graphics/core/renderer_setup.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
 #include "support/recording_renderer.h"

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "graphics/batch_renderer.h"
-#include "graphics/draw_calls.h"
-#include "graphics/renderer_implementation.h"
-#include "graphics/renderer_setup.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/renderer_implementation.h"
+#include "graphics/core/renderer_setup.h"
 #include "image/bitmap_record.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"

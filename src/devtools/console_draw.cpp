@@ -19,7 +19,7 @@
 #include "core/engine_state.h"
 #include "devtools/console_state.h"
 #include "devtools/devtools_internal.h"
-#include "graphics/font_record.h"
+#include "graphics/fonts/font_record.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/log/log.h"
 #include "devtools/devtools_internal.h"
 #include "filesystem/file_api.h"
-#include "graphics/font_manager.h"
+#include "graphics/fonts/font_manager.h"
 
 namespace {
 

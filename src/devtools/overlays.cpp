@@ -25,12 +25,12 @@
 #include "core/log/log.h"
 #include "devtools/devtools_internal.h"
 #include "filesystem/file_api.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/display.h"
-#include "graphics/font_manager.h"
-#include "graphics/shader_manager.h"
-#include "graphics/shader_record.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/core/display.h"
+#include "graphics/fonts/font_manager.h"
+#include "graphics/shaders/shader_manager.h"
+#include "graphics/core/shader_record.h"
 #include "audio/sound_records.h"
 
 namespace {

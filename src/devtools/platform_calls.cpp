@@ -26,8 +26,8 @@
 #include "core/input/input_imp.h"
 #include "devtools/devtools_internal.h"
 #include "extensions/extension_host.h"
-#include "graphics/display.h"
-#include "graphics/renderer_setup.h"
+#include "graphics/core/display.h"
+#include "graphics/core/renderer_setup.h"
 #include "platform/process.h"
 
 namespace {

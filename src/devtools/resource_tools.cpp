@@ -22,9 +22,9 @@
 #include "core/input/input_states.h"
 #include "devtools/devtools_internal.h"
 #include "filesystem/file_api.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/font_manager.h"
-#include "graphics/vertex_buffers.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/fonts/font_manager.h"
+#include "graphics/core/vertex_buffers.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "core/api/interface_tables.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/draw_calls.h"
-#include "graphics/font_manager.h"
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
-#include "graphics/shader_manager.h"
-#include "graphics/text_draw.h"
-#include "graphics/text_layout.h"
-#include "graphics/vertex_buffers.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/fonts/font_manager.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
+#include "graphics/shaders/shader_manager.h"
+#include "graphics/text/text_draw.h"
+#include "graphics/fonts/text_layout.h"
+#include "graphics/core/vertex_buffers.h"
 
 void BXI_FillGraphicsInterface(BX_GraphicsInterface* t) {
     if (!t) return;

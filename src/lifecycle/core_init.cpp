@@ -16,10 +16,11 @@
 #include "core/input/input_imp.h"
 #include "data/data_manager.h"
 #include "filesystem/file_api.h"
-#include "graphics/font_manager.h"
-#include "graphics/graphics_state.h"
+#include "graphics/fonts/font_manager.h"
+#include "graphics/core/graphics_state.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 #include "platform/popup.h"
 #include "platform/startup_trace.h"
 

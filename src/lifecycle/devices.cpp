@@ -57,6 +57,7 @@ const BXGraphicsLink& BXI_GetGraphicsLink() {
 }
 
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 
 int BXI_GetInputImplementationCount() { return BXI_GetLifecycleState().input_count; }
 InputImp* BXI_GetInputImplementation(int index) {

@@ -18,6 +18,7 @@
 #include "extensions/extension_host.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 #include "platform/clock.h"
 #include "platform/startup_trace.h"
 

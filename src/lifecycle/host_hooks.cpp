@@ -16,9 +16,10 @@
 #include "devtools/devtools.h"
 #include "filesystem/http_client.h"
 #include "filesystem/schemes.h"
-#include "graphics/display.h"
+#include "graphics/core/display.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 #include "platform/popup.h"
 
 namespace {

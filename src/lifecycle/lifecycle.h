@@ -12,37 +12,14 @@
 //   layer; tests install scripted ones.
 // - Lock order: MAIN_LOOP, then RESOURCE_QUEUE or PRINT; GET_BITMAP, then GET_SOUND.
 // - The lifecycle's own state (frame clock, re-initialisation flags, start-up copy of the video
-//   parameters) lives in BXLifecycleState; the engine state keeps what other areas read.
+//   parameters) lives in BXLifecycleState (lifecycle_state.h); the engine state keeps what other
+//   areas read.
 #pragma once
 
 #include <cstdint>
 
 #include "braxo/braxo.h"
-
-class InputImp;
-
-struct BXLifecycleState {
-    InputImp* inputs[8];
-    int input_count;
-    // The parameters the display was last set up with; handed to the sound implementation.
-    BX_VideoParameters startup_video;
-    bool renderer_initialized;     // set by the renderer link's initialise, cleared at shutdown
-    bool window_active;
-    uint32_t last_frame_ms;        // 0 until the first frame
-    float time_step;               // seconds
-    bool reinit_requested;         // guarded by MAIN_LOOP (any thread may request)
-    bool reinit_pending;
-    bool allow_all_resolutions;    // platform call "Hacks" with "AllowAllResolutions"
-    bool show_fps, draw_time_delta_test, draw_black_screen;
-    int32_t desktop_width, desktop_height;
-    bool instance_mutex_held;
-    bool global_font_ready;
-    // Threads still alive when the shutdown wait ended: the program library and the locks
-    // they may use stay until the process ends.
-    int surviving_threads;
-};
-
-BXLifecycleState& BXI_GetLifecycleState();
+#include "lifecycle/lifecycle_state.h"
 
 // Pre-initialisation. False: the entry point shows its start-up failure popup and ends.
 bool BXI_PreInitialize();

@@ -28,19 +28,18 @@
 #include "filesystem/file_system_setup.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/display.h"
-#include "graphics/draw_calls.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/core/display.h"
+#include "graphics/batch/draw_calls.h"
 #include "graphics/graphics_interface.h"
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 #include "platform/process.h"
 #include "platform/startup_trace.h"
 
 namespace {
-
-BXLifecycleState g_lifecycle;
 
 void WarnMissingIdentity(const BX_ProgramInterface& record) {
     if (!record.title[0]) BXI_Popup(BX_LOG_WARNING, "Program doesn't have parm title set: set value prog->title");
@@ -71,7 +70,7 @@ bool CheckSingleInstance(BraxoState& state) {
         BXI_ExitProcess(0);
         return false;
     }
-    g_lifecycle.instance_mutex_held = held;
+    BXI_GetLifecycleState().instance_mutex_held = held;
     BXI_Print(BX_LOG_SYSTEM, "No other instances running.");
     return true;
 }
@@ -105,7 +104,7 @@ void ResolveLocale(BraxoState& state) {
 
 void CheckParametersWithProgram(BraxoState& state) {
     BX_ProgramInterface& record = *state.program;
-    g_lifecycle.startup_video = record.video;
+    BXI_GetLifecycleState().startup_video = record.video;
     state.video = record.video;
     BXI_Print(BX_LOG_SYSTEM, "Checking parameters with the program before video init.");
     if (!record.event) return;
@@ -139,7 +138,7 @@ void ChooseResolution(BraxoState& state) {
             state.video.windowed = record.video.windowed;
         }
     }
-    g_lifecycle.startup_video = state.video;
+    BXI_GetLifecycleState().startup_video = state.video;
     record.video.width = state.video.width;
     record.video.height = state.video.height;
     record.video.windowed = state.video.windowed;
@@ -159,8 +158,6 @@ void AddSearchPaths(BraxoState& state) {
 
 }  // namespace
 
-BXLifecycleState& BXI_GetLifecycleState() { return g_lifecycle; }
-
 bool BXI_PreInitialize() {
     BXI_InitializeMainThread();
     BXI_CreateThreadRegistryLock();
@@ -168,7 +165,7 @@ bool BXI_PreInitialize() {
     // No renderer, and everything cleared.
     BX_Interface* api = BXI_GetInterface();
     std::memset(static_cast<void*>(api), 0, sizeof(*api));
-    g_lifecycle = BXLifecycleState();
+    BXI_GetLifecycleState() = BXLifecycleState();
     BXI_ResetEngineState();
     BraxoState& state = BXI_GetEngineState();
 
@@ -218,10 +215,11 @@ bool BXI_PreInitialize() {
     BXI_SetUpUserFolders(state.developer_folder, state.title_folder);
 
     BXI_ResetDisplayState();
-    BXI_GetWindowLayer().get_desktop_size(&g_lifecycle.desktop_width, &g_lifecycle.desktop_height);
+    BXLifecycleState& lifecycle = BXI_GetLifecycleState();
+    BXI_GetWindowLayer().get_desktop_size(&lifecycle.desktop_width, &lifecycle.desktop_height);
     DeviceScreenState& screen = BXI_GetDeviceScreenState();
-    screen.desktop_width = g_lifecycle.desktop_width;
-    screen.desktop_height = g_lifecycle.desktop_height;
+    screen.desktop_width = lifecycle.desktop_width;
+    screen.desktop_height = lifecycle.desktop_height;
 
     BXI_StartLogging();
     BXI_Print(BX_LOG_SYSTEM, "Logging Verbose Level set to %d.", state.min_log_level);

@@ -13,9 +13,10 @@
 #include "core/engine_state.h"
 #include "core/input/events.h"
 #include "core/input/input_states.h"
-#include "graphics/display.h"
+#include "graphics/core/display.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 
 namespace {
 

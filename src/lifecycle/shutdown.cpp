@@ -25,6 +25,7 @@
 #include "filesystem/schemes.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_state.h"
 #include "platform/process.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // windows.h before the renderer interface, so both see the same names.
 #include <windows.h>
 
-#include "graphics/renderer_setup.h"
+#include "graphics/core/renderer_setup.h"
 #include "renderer/d3d11/d3d11_renderer.h"
 #include "shadertool/hlsl_compiler/hlsl_compiler.h"
 #include "windows_program/raw_input.h"

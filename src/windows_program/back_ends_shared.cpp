@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "devtools/devtools.h"
-#include "graphics/display.h"
+#include "graphics/core/display.h"
 #include "lifecycle/devices.h"
 #include "renderer/window_link/window_link.h"
 #include "windows_backends/platform_calls/windows_platform_call.h"

@@ -1,15 +1,15 @@
 // The console through the engine's own graphics sub-table and batch renderer, down to the
 // quads the renderer receives.
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 #include "core/api/api_hooks.h"
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
 #include "core/input/input_hooks.h"
 #include "core/log/log.h"
 #include "devtools/devtools_internal.h"
-#include "graphics/font_manager.h"
+#include "graphics/fonts/font_manager.h"
 #include "graphics/graphics_interface.h"
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/input/input_hooks.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
-#include "graphics/font_manager.h"
+#include "graphics/fonts/font_manager.h"
 #include "graphics/graphics_interface.h"
 
 namespace devtools_test {

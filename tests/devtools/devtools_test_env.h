@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/config/engine_files_env.h"
+#include "support/engine_files_env.h"
 #include "core/log/log.h"
 #include "devtools/devtools_internal.h"
-#include "graphics/font_record.h"
+#include "graphics/fonts/font_record.h"
 
 namespace devtools_test {
 

@@ -14,7 +14,7 @@
 #include "core/program/program_library.h"
 #include "devtools_test_env.h"
 #include "filesystem/schemes.h"
-#include "graphics/font_manager.h"
+#include "graphics/fonts/font_manager.h"
 
 using namespace devtools_test;
 

@@ -18,7 +18,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
 #include "platform/process.h"
-#include "graphics/renderer_setup.h"
+#include "graphics/core/renderer_setup.h"
 #include "audio/recording_sound_implementation.h"
 #include "support/recording_renderer.h"
 

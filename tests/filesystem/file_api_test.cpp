@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "filesystem/file_api.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "filesystem/http_client.h"
 #include "filesystem/http_system.h"
 #include "filesystem/virtual_paths.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "support/http_test_env.h"
 
 namespace {

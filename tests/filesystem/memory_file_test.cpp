@@ -6,7 +6,7 @@
 
 #include "filesystem/file_api.h"
 #include "filesystem/memory_file.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

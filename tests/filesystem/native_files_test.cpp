@@ -10,7 +10,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/posix_file.h"
 #include "filesystem/posix_system.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "filesystem/pak_system.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 inline const std::map<std::string, std::vector<unsigned char>>& PakFixtures() {
     static const std::map<std::string, std::vector<unsigned char>> fixtures = {

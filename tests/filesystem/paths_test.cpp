@@ -5,7 +5,7 @@
 
 #include "filesystem/file_api.h"
 #include "filesystem/virtual_paths.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "filesystem/safe_write.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

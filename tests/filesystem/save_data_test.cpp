@@ -9,7 +9,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/safe_write.h"
 #include "filesystem/save_data.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

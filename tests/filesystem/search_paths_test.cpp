@@ -8,7 +8,7 @@
 
 #include "filesystem/file_api.h"
 #include "filesystem/search_paths.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/file_system_setup.h"
 #include "filesystem/schemes.h"
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "platform/shell_folders.h"
 
 namespace {

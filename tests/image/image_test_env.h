@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "image/bitmap_record.h"
 
 namespace image_test {

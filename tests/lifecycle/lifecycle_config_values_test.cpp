@@ -6,7 +6,7 @@
 #include "core/engine_state.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle_test_env.h"
+#include "support/lifecycle_test_env.h"
 
 namespace {
 

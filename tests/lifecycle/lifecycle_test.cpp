@@ -13,7 +13,7 @@
 #include "core/program/program_library.h"
 #include "filesystem/file_api.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle_test_env.h"
+#include "support/lifecycle_test_env.h"
 #include "platform/clock.h"
 
 #if defined(__has_feature)

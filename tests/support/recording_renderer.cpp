@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "graphics/vertex_format.h"
+#include "graphics/core/vertex_format.h"
 
 RecordingRenderer::~RecordingRenderer() {
     // Buffers the engine never freed: release them so a test's leak shows in the live counts,

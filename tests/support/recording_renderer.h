@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/renderer_implementation.h"
+#include "graphics/core/renderer_implementation.h"
 
 class RecordingRenderer : public RendererImplementation {
 public:

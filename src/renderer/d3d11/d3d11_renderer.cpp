@@ -9,7 +9,7 @@
 
 #include "base/report.h"
 #include "core/engine_state.h"
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 #include "platform/startup_trace.h"
 #include "renderer/d3d11/d3d11_error_codes.h"
 #include "renderer/d3d11/d3d11_window_link.h"

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "graphics/renderer_implementation.h"
+#include "graphics/core/renderer_implementation.h"
 #include "renderer/d3d11/d3d11_rules.h"
 
 namespace D3D {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "graphics/vertex_format.h"
+#include "graphics/core/vertex_format.h"
 #include "image/bitmap_packer.h"
 #include "image/image_loader.h"
 #include "renderer/d3d11/d3d11_renderer.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/report.h"
-#include "graphics/graphics_state.h"
-#include "graphics/vertex_format.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/vertex_format.h"
 #include "renderer/d3d11/d3d11_error_codes.h"
 #include "renderer/d3d11/d3d11_renderer.h"
 

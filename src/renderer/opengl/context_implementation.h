@@ -12,7 +12,7 @@
 
 #include "base/util/array.h"
 #include "braxo/braxo.h"
-#include "graphics/renderer_implementation.h"
+#include "graphics/core/renderer_implementation.h"
 #include "renderer/opengl/gl_api.h"
 
 struct BraxoState;

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "graphics/vertex_format.h"
+#include "graphics/core/vertex_format.h"
 #include "renderer/opengl/gl_capabilities.h"
 #include "renderer/opengl/gl_renderer.h"
 

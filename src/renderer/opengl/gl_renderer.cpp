@@ -7,7 +7,7 @@
 
 #include "base/report.h"
 #include "core/config/features.h"
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 #include "platform/startup_trace.h"
 #include "renderer/opengl/context_wgl.h"
 #include "renderer/opengl/gl_capabilities.h"

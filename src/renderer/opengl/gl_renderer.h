@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "graphics/renderer_implementation.h"
+#include "graphics/core/renderer_implementation.h"
 #include "renderer/opengl/context_implementation.h"
 #include "renderer/opengl/gl_api.h"
 

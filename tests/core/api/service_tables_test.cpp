@@ -9,7 +9,7 @@
 #include "core/api/service_tables.h"
 #include "data/data_manager.h"
 #include "filesystem/file_api.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 
 namespace {
 

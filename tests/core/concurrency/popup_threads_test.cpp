@@ -8,7 +8,7 @@
 #include "core/api/api_test_env.h"
 #include "core/api/popup_queue.h"
 #include "core/api/root_services.h"
-#include "core/config/engine_files_env.h"
+#include "support/engine_files_env.h"
 #include "platform/popup.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine_files_env.h"
+#include "support/engine_files_env.h"
 
 // A prog.xml whose APPLICATION, DEVELOPER and one variant node carry the given attribute
 // texts (raw XML, e.g. fps_limit="60").

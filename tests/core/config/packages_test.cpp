@@ -5,7 +5,7 @@
 #include "core/config/features.h"
 #include "core/config/packages.h"
 #include "data/data_manager.h"
-#include "engine_files_env.h"
+#include "support/engine_files_env.h"
 #include "filesystem/search_paths.h"
 
 namespace {

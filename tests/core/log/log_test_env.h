@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config/engine_files_env.h"
+#include "support/engine_files_env.h"
 #include "core/log/log.h"
 
 class LogTest : public EngineFilesTest {

@@ -7,7 +7,7 @@
 #include "core/engine_state.h"
 #include "extensions/extension_host.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle_test_env.h"
+#include "support/lifecycle_test_env.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/api/interface_tables.h"
 #include "core/api/service_tables.h"
 #include "devtools/devtools_internal.h"
-#include "host_test_env.h"
+#include "support/host_test_env.h"
 #include "recording_services.h"
 
 namespace {

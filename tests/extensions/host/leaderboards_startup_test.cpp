@@ -12,7 +12,7 @@
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle_test_env.h"
+#include "support/lifecycle_test_env.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host_test_env.h"
+#include "support/host_test_env.h"
 
 inline void Call(const std::string& text) { g_calls.push_back(text); }
 inline std::string S(const char* text) { return text ? text : "<null>"; }

@@ -12,7 +12,7 @@
 #include "core/api/root_services.h"
 #include "core/api/service_tables.h"
 #include "filesystem/file_api.h"
-#include "host_test_env.h"
+#include "support/host_test_env.h"
 #include "recording_services.h"
 
 UGCItem g_item;

@@ -11,7 +11,7 @@
 
 #include "braxo/braxo.h"
 #include "core/engine_state.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "support/native_command.h"
 
 // One BX_EVENT_LEADERBOARD_SCORES as the program saw it.

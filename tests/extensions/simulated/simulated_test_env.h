@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "braxo/braxo.h"
-#include "core/config/engine_files_env.h"
+#include "support/engine_files_env.h"
 
 // A deep copy of an event, taken inside the program's callback (the host frees the payload
 // after the callback).

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <functional>
 
-#include "batch_test_env.h"
+#include "support/batch_test_env.h"
 #include "base/util/maths.h"
-#include "graphics/draw_calls.h"
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
-#include "graphics/shader_manager.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
+#include "graphics/shaders/shader_manager.h"
 
 namespace batch_test {
 namespace {

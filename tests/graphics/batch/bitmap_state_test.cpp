@@ -3,10 +3,10 @@
 // render target released while bound is reported and let go of.
 #include <string>
 
-#include "batch_test_env.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/draw_calls.h"
-#include "graphics/graphics_state.h"
+#include "support/batch_test_env.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/graphics_state.h"
 
 namespace batch_test {
 namespace {

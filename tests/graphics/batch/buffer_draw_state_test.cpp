@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "base/util/maths.h"
-#include "batch_test_env.h"
-#include "graphics/draw_calls.h"
-#include "graphics/graphics_state.h"
-#include "graphics/shader_manager.h"
-#include "graphics/shader_record.h"
-#include "graphics/vertex_buffers.h"
+#include "support/batch_test_env.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/shaders/shader_manager.h"
+#include "graphics/core/shader_record.h"
+#include "graphics/core/vertex_buffers.h"
 
 namespace batch_test {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/builtin_shaders.h"
-#include "graphics/renderer_implementation.h"
+#include "graphics/batch/builtin_shaders.h"
+#include "graphics/core/renderer_implementation.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "batch_test_env.h"
-#include "graphics/draw_calls.h"
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
+#include "support/batch_test_env.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
 
 namespace batch_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 #include "filesystem/schemes.h"
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 
 using bitmap_test::BitmapTest;
 

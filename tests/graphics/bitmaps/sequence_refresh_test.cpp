@@ -6,17 +6,17 @@
 #include <string>
 
 #include "base/threading/mutex.h"
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 #include "core/engine_state.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/display.h"
-#include "graphics/draw_calls.h"
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
-#include "graphics/shader_manager.h"
-#include "graphics/shader_record.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/core/display.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
+#include "graphics/shaders/shader_manager.h"
+#include "graphics/core/shader_record.h"
 
 using bitmap_test::BitmapTest;
 

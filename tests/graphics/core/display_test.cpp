@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/engine_state.h"
-#include "graphics/display.h"
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
+#include "graphics/core/display.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
 #include "graphics_test_env.h"
 
 namespace {

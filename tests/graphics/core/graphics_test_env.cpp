@@ -3,9 +3,9 @@
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
 #include "core/engine_state.h"
-#include "graphics/display.h"
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
+#include "graphics/core/display.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
 
 namespace {
 RecordingRenderer* g_next = nullptr;

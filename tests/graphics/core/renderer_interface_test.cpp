@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/renderer_implementation.h"
-#include "graphics/vertex_format.h"
+#include "graphics/core/renderer_implementation.h"
+#include "graphics/core/vertex_format.h"
 #include "support/recording_renderer.h"
 #include "support/report_recorder.h"
 

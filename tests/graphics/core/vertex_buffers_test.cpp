@@ -5,10 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/graphics_state.h"
-#include "graphics/renderer_setup.h"
-#include "graphics/vertex_buffers.h"
-#include "graphics/vertex_format.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/renderer_setup.h"
+#include "graphics/core/vertex_buffers.h"
+#include "graphics/core/vertex_format.h"
 #include "graphics_test_env.h"
 
 namespace {

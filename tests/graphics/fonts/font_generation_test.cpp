@@ -7,7 +7,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
 #include "font_test_env.h"
-#include "graphics/font_generation.h"
+#include "graphics/fonts/font_generation.h"
 #include "support/report_recorder.h"
 
 using font_test::FontTest;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "font_test_env.h"
-#include "graphics/bitmap_manager.h"
+#include "graphics/bitmaps/bitmap_manager.h"
 #include "support/report_recorder.h"
 
 using font_test::FontTest;

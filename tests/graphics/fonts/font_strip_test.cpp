@@ -12,8 +12,8 @@
 #include "filesystem/file_api.h"
 #include "filesystem/schemes.h"
 #include "font_test_env.h"
-#include "graphics/font_generation.h"
-#include "graphics/text_layout.h"
+#include "graphics/fonts/font_generation.h"
+#include "graphics/fonts/text_layout.h"
 #include "image/image_loader.h"
 #include "support/report_recorder.h"
 

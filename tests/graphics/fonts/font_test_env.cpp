@@ -6,7 +6,7 @@
 #include FT_FREETYPE_H
 
 #include "filesystem/schemes.h"
-#include "graphics/bitmap_manager.h"
+#include "graphics/bitmaps/bitmap_manager.h"
 
 namespace font_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_test_env.h"
-#include "graphics/font_manager.h"
+#include "support/bitmap_test_env.h"
+#include "graphics/fonts/font_manager.h"
 
 namespace font_test {
 

@@ -5,7 +5,7 @@
 
 #include "filesystem/schemes.h"
 #include "font_test_env.h"
-#include "graphics/text_layout.h"
+#include "graphics/fonts/text_layout.h"
 #include "support/report_recorder.h"
 
 using font_test::Bytes;

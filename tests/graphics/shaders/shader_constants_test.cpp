@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/util/maths.h"
-#include "graphics/shader_constants.h"
-#include "graphics/shader_manager.h"
+#include "graphics/shaders/shader_constants.h"
+#include "graphics/shaders/shader_manager.h"
 #include "shader_test_env.h"
 
 namespace shader_test {

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/data_manager.h"
 #include "filesystem/schemes.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/shader_record.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/core/shader_record.h"
 #include "shader_test_env.h"
 
 namespace shader_test {
@@ -160,6 +162,31 @@ TEST_F(ShaderFiles, ReloadBuildsAnewReleasesTheOldProgramAndRebinds) {
     EXPECT_FALSE(BX_Graphics_IsShaderValid(shader));
     EXPECT_EQ(renderer_.live_programs(), 0);
     EXPECT_STREQ(shader->name, "shaders/sprites/glow.xml");
+}
+
+// A reload hands the shader to the batch renderer's rebind hook (which binds it again when it
+// is the pending or bound one), whether the new build succeeded or not, and flushes first.
+TEST_F(ShaderFiles, ReloadGoesToTheBatchThroughItsHooks) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    BXBatchHooks hooks{};
+    hooks.flush = [] { calls.push_back("flush"); };
+    hooks.rebind_shader = [](ShaderRecord* shader) { calls.push_back(std::string("rebind ") + shader->name); };
+    BXI_SetBatchHooks(&hooks);
+    PutGlow();
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    ASSERT_TRUE(BX_Graphics_IsShaderValid(shader));
+    calls.clear();
+    EXPECT_TRUE(BX_Graphics_ReloadShader(shader));
+    EXPECT_EQ(calls, (std::vector<std::string>{"flush", "rebind shaders/sprites/glow.xml"}));
+    Delete("shaders/GLSL21/sprites/glow.pixel");
+    calls.clear();
+    EXPECT_FALSE(BX_Graphics_ReloadShader(shader));
+    EXPECT_EQ(calls, (std::vector<std::string>{"flush", "rebind shaders/sprites/glow.xml"}));
+    // Nothing to reload: the batch is left alone.
+    calls.clear();
+    EXPECT_FALSE(BX_Graphics_ReloadShader(nullptr));
+    EXPECT_TRUE(calls.empty());
 }
 
 // After a renderer restart every .xml shader gets a program again, even one whose source time

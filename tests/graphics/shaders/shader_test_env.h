@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/fs_test_env.h"
-#include "graphics/shader_manager.h"
+#include "support/fs_test_env.h"
+#include "graphics/shaders/shader_manager.h"
 #include "platform/popup.h"
 #include "support/recording_renderer.h"
 

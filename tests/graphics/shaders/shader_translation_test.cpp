@@ -10,8 +10,8 @@
 #include "core/engine_state.h"
 #include "data/data_manager.h"
 #include "filesystem/schemes.h"
-#include "graphics/batch_renderer.h"
-#include "graphics/shader_record.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/core/shader_record.h"
 #include "shader_test_env.h"
 
 #ifdef _WIN32

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/batch_renderer.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/draw_calls.h"
-#include "graphics/graphics_state.h"
-#include "graphics/text_draw.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/batch/draw_calls.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/text/text_draw.h"
 #include "text_test_env.h"
 
 namespace text_test {

@@ -8,13 +8,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "graphics/batch_renderer.h"
-#include "graphics/bitmap_manager.h"
-#include "graphics/graphics_state.h"
-#include "graphics/shader_manager.h"
-#include "graphics/shader_record.h"
-#include "graphics/text_draw.h"
-#include "graphics/text_layout.h"
+#include "graphics/batch/batch_renderer.h"
+#include "graphics/bitmaps/bitmap_manager.h"
+#include "graphics/core/graphics_state.h"
+#include "graphics/shaders/shader_manager.h"
+#include "graphics/core/shader_record.h"
+#include "graphics/text/text_draw.h"
+#include "graphics/fonts/text_layout.h"
 #include "text_test_env.h"
 
 namespace text_test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_test_env.h"
-#include "graphics/font_manager.h"
+#include "support/batch_test_env.h"
+#include "graphics/fonts/font_manager.h"
 
 namespace text_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "steam_test_env.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "base/threading/threads.h"
 #include "core/api/interface_tables.h"
 #include "core/input/events.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 
 std::atomic<uint32_t> SteamModuleTest::fake_ms{0};
 std::atomic<int> SteamModuleTest::worker_clock_reads{0};

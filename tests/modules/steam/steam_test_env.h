@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "extensions/host/host_test_env.h"
+#include "support/host_test_env.h"
 #include "steam_standin.h"
 
 class SteamModuleTest : public ExtensionHostTest {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/builtin_shaders.h"
+#include "graphics/batch/builtin_shaders.h"
 #include "image/image_loader.h"
 #include "renderer/d3d11/d3d11_renderer.h"
 #include "renderer/d3d11/d3d11_window_link.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/vertex_format.h"
+#include "graphics/core/vertex_format.h"
 #include "image/bitmap_packer.h"
 #include "renderer/d3d11/d3d11_error_codes.h"
 #include "renderer/d3d11/d3d11_rules.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "graphics/vertex_format.h"
+#include "graphics/core/vertex_format.h"
 
 namespace {
 

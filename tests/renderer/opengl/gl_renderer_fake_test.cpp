@@ -3,7 +3,7 @@
 // sequences behind the caches.
 #include "gl_fake_fixture.h"
 
-#include "graphics/graphics_state.h"
+#include "graphics/core/graphics_state.h"
 #include "renderer/opengl/gl_capabilities.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/shader_record.h"
+#include "graphics/core/shader_record.h"
 #include "shadertool/descriptions/shader_description.h"
 
 struct TestConstant {

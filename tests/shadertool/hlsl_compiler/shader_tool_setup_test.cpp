@@ -6,7 +6,7 @@
 
 #include "base/threading/mutex.h"
 #include "data/data_manager.h"
-#include "graphics/renderer_setup.h"
+#include "graphics/core/renderer_setup.h"
 #include "shader_test_env.h"
 #include "shadertool/descriptions/shader_types.h"
 

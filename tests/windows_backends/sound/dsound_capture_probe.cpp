@@ -14,7 +14,7 @@
 #include "audio/sound_setup.h"
 #include "base/threading/mutex.h"
 #include "core/engine_state.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "filesystem/schemes.h"
 #include "windows_backends/sound/sound_fixtures.h"
 #include "windows_backends/sound/sound_imp_velm.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "windows_backends/sound/fake_output.h"
 #include "windows_backends/sound/velm.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "filesystem/schemes.h"
 #include "platform/clock.h"
 #include "windows_backends/sound/fake_output.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "bitmap_test_env.h"
+#include "support/bitmap_test_env.h"
 
 using bitmap_test::BitmapTest;
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/vertex_buffers.h"
+#include "graphics/core/vertex_buffers.h"
 #include "../graphics_test_env.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/threading/sleep.h"
 #include "filesystem/schemes.h"
-#include "graphics/shader_record.h"
+#include "graphics/core/shader_record.h"
 #include "shader_test_env.h"
 #include "shadertool/descriptions/shader_description.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/api/interface_tables.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "steam_test_env.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/api/interface_tables.h"
 #include "core/input/events.h"
 #include "core/input/input_hooks.h"
-#include "filesystem/fs_test_env.h"
+#include "support/fs_test_env.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
 #include "modules/steam/steam_api.h"

@@ -1,0 +1,60 @@
+// Program vertex and index buffers.
+//
+// Rules:
+// - Records may be created, locked, unlocked and freed from any engine thread, one thread at a
+//   time per record. On the main thread the renderer is called at once; elsewhere the work is
+//   recorded in six queues (create, upload, free for each kind) under RESOURCE_QUEUE and done
+//   by BXI_ProcessBufferQueues on the main thread once per frame. Frees off the main thread go
+//   to the renderer directly only when it allows buffer frees from any thread.
+// - RESOURCE_QUEUE is never held while the renderer is called from a worker.
+// - The memory estimates (bytes held by renderer buffers) change under CORE_VARIABLE.
+// - A record taken out of the upload queue by its free is no longer locked or pending, so the
+//   free queue does not keep it for ever.
+// - The draws of these buffers belong to the batch renderer (batch/buffer_draws.cpp), which
+//   prepares them as its own direct draws.
+#pragma once
+
+#include <stdint.h>
+
+#include "braxo/braxo.h"
+#include "graphics/core/renderer_implementation.h"
+
+enum BufferRecordState : uint8_t {
+    BUFFER_STATE_PENDING = 1,      // CPU data waits for upload
+    BUFFER_STATE_LOCKED = 2,
+    BUFFER_STATE_LOCKED_MAIN = 4   // locked on the main thread
+};
+
+struct VertexBufferRecord {
+    void* data;                    // CPU copy, or the renderer's memory while locked on the main thread
+    int32_t vertex_count;
+    int32_t vertex_format;
+    int32_t usage;
+    uint8_t state;
+    HeapVertexBuffer* renderer_handle;
+};
+
+struct IndexBufferRecord {
+    void* data;
+    int32_t index_count;
+    int32_t usage;
+    uint8_t state;
+    HeapIndexBuffer* renderer_handle;
+};
+
+VertexBufferRecord* BX_CALL BX_Graphics_CreateVertexBuffer(int format, const void* data, int count, int usage);
+IndexBufferRecord* BX_CALL BX_Graphics_CreateIndexBuffer(const void* data, int count, int usage);
+bool BX_CALL BX_Graphics_LockVertexBuffer(VertexBufferRecord* record);
+bool BX_CALL BX_Graphics_LockIndexBuffer(IndexBufferRecord* record);
+void BX_CALL BX_Graphics_UnlockVertexBuffer(VertexBufferRecord* record);
+void BX_CALL BX_Graphics_UnlockIndexBuffer(IndexBufferRecord* record);
+void BX_CALL BX_Graphics_FreeVertexBuffer(VertexBufferRecord* record);
+void BX_CALL BX_Graphics_FreeIndexBuffer(IndexBufferRecord* record);
+
+void BXI_ProcessBufferQueues();
+
+// Bytes held by renderer buffers, for the developer overlay.
+int64_t BXI_GetVertexBufferMemory();
+int64_t BXI_GetIndexBufferMemory();
+// Records still waiting in the queues (tests, shutdown checks).
+int BXI_GetQueuedBufferCount();
