@@ -125,6 +125,10 @@ void ChooseResolution(BraxoState& state) {
         if (BXI_IsResolutionSupported(record.video.width, record.video.height, record.video.windowed != 0)) {
             state.video = record.video;
             chosen = true;
+            // Only the optimal choice requests its size itself: the program's own must be
+            // asked for, or the renderer would come up at no size at all.
+            BXI_GetGraphicsLink().request_display(state.video.width, state.video.height, state.video.windowed != 0,
+                                                  "the program's own size (FREE_RESOLUTION)");
         } else {
             BXI_PrintDebug("Resolution is not supported, falling back to autoselected resolution for this run.");
         }
