@@ -118,6 +118,8 @@ void CheckParametersWithProgram(BraxoState& state) {
 void ChooseResolution(BraxoState& state) {
     BX_ProgramInterface& record = *state.program;
     if (state.developer_mode) record.video.windowed = 1;
+    // Whatever the renderer brings up must be this start's choice: nothing is requested yet.
+    BXI_GetGraphicsLink().request_display(0, 0, true, nullptr);
     bool chosen = false;
     if (record.video.width != 0 && record.video.height != 0 && BXI_HasFeature("FREE_RESOLUTION")) {
         BXI_PrintDebug("Checking if program selected resolution (%dx%d %s) is supported by device.",
