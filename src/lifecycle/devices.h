@@ -74,6 +74,9 @@ struct BXGraphicsLink {
     void (*delete_renderer)();
     // Frame, before a pending re-initialisation: the program's orientation transition.
     void (*advance_orientation)(float step);
+    // The size the next renderer initialisation brings up, and where it came from (named in
+    // the error when the size is not usable). The optimal choice requests its own.
+    void (*request_display)(int width, int height, bool windowed, const char* source);
 };
 
 // The graphics area's own link, installed unless a test installs another.

@@ -210,6 +210,7 @@ const BXGraphicsLink& BXI_GetEngineGraphicsLink() {
                                         ResetAfterReinitialize,
                                         BXI_UpdateOverlayZoomOffsets,
                                         DeleteRenderer,
-                                        BXI_AdvanceOrientationTransition};
+                                        BXI_AdvanceOrientationTransition,
+                                        BXI_RequestDisplay};
     return link;
 }

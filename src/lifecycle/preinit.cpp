@@ -118,6 +118,8 @@ void CheckParametersWithProgram(BraxoState& state) {
 void ChooseResolution(BraxoState& state) {
     BX_ProgramInterface& record = *state.program;
     if (state.developer_mode) record.video.windowed = 1;
+    // Whatever the renderer brings up must be this start's choice: nothing is requested yet.
+    BXI_GetGraphicsLink().request_display(0, 0, true, nullptr);
     bool chosen = false;
     if (record.video.width != 0 && record.video.height != 0 && BXI_HasFeature("FREE_RESOLUTION")) {
         BXI_PrintDebug("Checking if program selected resolution (%dx%d %s) is supported by device.",
@@ -125,6 +127,10 @@ void ChooseResolution(BraxoState& state) {
         if (BXI_IsResolutionSupported(record.video.width, record.video.height, record.video.windowed != 0)) {
             state.video = record.video;
             chosen = true;
+            // Only the optimal choice requests its size itself: the program's own must be
+            // asked for, or the renderer would come up at no size at all.
+            BXI_GetGraphicsLink().request_display(state.video.width, state.video.height, state.video.windowed != 0,
+                                                  "the program's own size (FREE_RESOLUTION)");
         } else {
             BXI_PrintDebug("Resolution is not supported, falling back to autoselected resolution for this run.");
         }

@@ -153,6 +153,11 @@ void BXI_Reinitialize() {
     const BXGraphicsLink& graphics = BXI_GetGraphicsLink();
     const BXWindowLayer& window = BXI_GetWindowLayer();
 
+    // The accepted size may not have come through the optimal choice (FREE_RESOLUTION, or
+    // all resolutions allowed): the renderer is asked for it here, for a full restart now and
+    // for any later one.
+    graphics.request_display(state.video.width, state.video.height, state.video.windowed != 0,
+                             "a re-initialisation request");
     BXI_LockCoreMutex(CORE_MUTEX_GET_BITMAP);
     BXI_LockCoreMutex(CORE_MUTEX_GET_SOUND);
     const bool quick = graphics.set_display_mode(state.video.width, state.video.height, state.video.windowed != 0);

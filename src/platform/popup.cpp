@@ -79,6 +79,9 @@ void BXI_SetPopupOwnerWindow(void* window) { g_owner_window.store(window); }
 void* BXI_GetPopupOwnerWindow() { return g_owner_window.load(); }
 
 int BXI_ShowMessageBox(int kind, int buttons, const char* text) {
+    // The popup switch silences every engine box, the callers' own button sets included: an
+    // unattended run must never wait for a button.
+    if (g_disabled.load()) return BX_POPUP_ANSWER_NONE;
     if (buttons < 0 || buttons > BX_POPUP_BUTTONS_CANCEL_TRY_CONTINUE) return BX_POPUP_ANSWER_NONE;
     if (buttons != 0 && !g_policy.allow_explicit_buttons(kind)) return BX_POPUP_ANSWER_NONE;
     char caption[kCaptionSize];

@@ -42,8 +42,8 @@ enum BXPopupButton : int {
 
 int BXI_ShowPopup(int kind, const char* text);
 
-// One box with an explicit button set (0 chooses by kind, 1 to 4 as BXPopupButtons). A set
-// other than 0 is shown only where the policy allows it for the kind (the host: logging
+// One box with an explicit button set (0 chooses by kind, 1 to 4 as BXPopupButtons). With the
+// popup switch off the answer is 0 without a box. A set other than 0 is shown only where the policy allows it for the kind (the host: logging
 // started, developer mode, kind at or above the minimum log level); otherwise, and for a set
 // outside 0 to 4, the answer is 0 without a box. Cancel ends the process with exit code -1.
 int BXI_ShowMessageBox(int kind, int buttons, const char* text);

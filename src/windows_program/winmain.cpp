@@ -54,7 +54,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
 
     BXI_GetWindowsLayerState().instance = instance;
     if (!BXI_InitializeCore()) {
-        MessageBoxA(nullptr, "Core initialization failed.", "BRAXO", MB_ICONWARNING);
+        // An unattended run (NO_POPUPS) must end here, not wait for a button.
+        if (!BXI_ArePopupsDisabled()) MessageBoxA(nullptr, "Core initialization failed.", "BRAXO", MB_ICONWARNING);
         timeEndPeriod(1);
         return 1;
     }

@@ -294,16 +294,36 @@ RendererImplementation* RecordingFactory() { return g_recording; }
 // The sample game on the engine's own graphics link over the recording renderer.
 class RecordingLifecycleTest : public LifecycleTest {
 protected:
-    bool Start() {
+    bool Start(const std::string& application = "") {
         BXI_SetGraphicsLink(nullptr);
         g_recording = new RecordingRenderer;  // deleted by the engine at shutdown
         g_recording->modes = {{640, 480}};
         BXI_SetRendererFactory(RecordingFactory);
-        PutGame("sample_frames=\"1000\"");
+        PutGame("sample_frames=\"1000\" " + application);
         return BXI_PreInitialize() && BXI_InitializeCore();
     }
 };
 }  // namespace
+
+// The size the program chooses itself (FREE_RESOLUTION) is the one the renderer comes up with,
+// and so is the one it asks for later, through the full restart (this renderer cannot switch
+// modes in place).
+TEST_F(RecordingLifecycleTest, TheProgramsOwnSizesReachTheRenderer) {
+    ASSERT_TRUE(Start("features=\"FREE_RESOLUTION\" sample_size=\"1024x768\" sample_reinit=\"800x600\""));
+    RunFrames(30);
+    const std::vector<std::string> calls = g_recording->Calls();
+    std::vector<std::string> initializations;
+    for (const std::string& call : calls)
+        if (call.rfind("Initialize(", 0) == 0) initializations.push_back(call);
+    EXPECT_EQ(initializations,
+              (std::vector<std::string>{"Initialize(1024x768 windowed) -> 1", "Initialize(800x600 windowed) -> 1"}));
+    int width = 0, height = 0;
+    BXI_GetBackBufferSize(&width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    BXI_Shutdown();
+    BXI_SetRendererFactory(nullptr);
+}
 
 // With the engine's own graphics link over the recording renderer: while the overlay zoom is
 // not 1 the program draws into the offscreen target, which the end of the frame draws onto the

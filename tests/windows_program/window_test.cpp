@@ -188,6 +188,14 @@ TEST_F(WindowTest, MessageBoxCaptionsButtonsAndAnswers) {
         EXPECT_EQ(g_boxes[0].buttons, c.shown_buttons);
         EXPECT_EQ(g_boxes[0].caption, c.caption);
     }
+    // The popup switch (NO_POPUPS) shuts every box, the callers' own button sets included.
+    BXI_SetPopupsDisabled(true);
+    g_boxes.clear();
+    EXPECT_EQ(BXI_ShowMessageBox(2, 4, "text"), 0);
+    EXPECT_EQ(BXI_ShowMessageBox(2, 0, "text"), 0);
+    EXPECT_EQ(BXI_ShowPopup(2, "text"), 4);
+    EXPECT_TRUE(g_boxes.empty());
+    BXI_SetPopupsDisabled(false);
     // Without the policy's consent explicit button sets never show.
     BXI_SetPopupPolicy(nullptr);
     g_boxes.clear();

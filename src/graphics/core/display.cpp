@@ -37,10 +37,9 @@ BX_VideoParameters& ProgramVideo() {
     return engine.program ? engine.program->video : engine.host_program.video;
 }
 
-void Request(int width, int height) {
+void Request(int width, int height, const char* source) {
     RendererState& r = BXI_GetRendererState();
-    r.requested_width = width;
-    r.requested_height = height;
+    BXI_RequestDisplay(width, height, r.requested_windowed, source);
 }
 
 // Width and height of one list entry ("1280x720"; "*" the screen buffer size).
@@ -188,7 +187,8 @@ void BXI_GetTypicalResolution(const char* variant, int* width, int* height) {
 bool BXI_SelectOptimalResolution(bool windowed, bool forced) {
     BraxoState& engine = BXI_GetEngineState();
     RendererState& renderer = BXI_GetRendererState();
-    if (!engine.resolutions) return false;
+    // force_resolution leaves the resolutions unread: the forced size is the choice then.
+    if (!engine.resolutions && !engine.forced_resolution) return false;
     BXI_Print(BX_LOG_INFO, "Selecting optimal resolution for %s%s.", windowed ? "windowed" : "fullscreen",
               forced ? " (forcing)" : "");
     BXI_Print(BX_LOG_INFO, "Desktop size %dx%d.", g_screen.desktop_width, g_screen.desktop_height);
@@ -197,7 +197,7 @@ bool BXI_SelectOptimalResolution(bool windowed, bool forced) {
 
     if (engine.forced_resolution) {
         BXI_Print(BX_LOG_INFO, "Selected %dx%d. (forced)", engine.forced_width, engine.forced_height);
-        Request(engine.forced_width, engine.forced_height);
+        Request(engine.forced_width, engine.forced_height, "force_resolution in developer.xml");
         return true;
     }
 
@@ -227,7 +227,7 @@ bool BXI_SelectOptimalResolution(bool windowed, bool forced) {
         if (chosen) {
             BXI_Print(BX_LOG_INFO, "Closest supported aspect ratio is %dx%d (aspect %.2f vs desktop %.2f)", best_w,
                       best_h, best_aspect, desktop_aspect);
-            Request(best_w, best_h);
+            Request(best_w, best_h, "the variant's resolutions");
             return true;
         }
     }
@@ -257,20 +257,20 @@ bool BXI_SelectOptimalResolution(bool windowed, bool forced) {
         }
         if (forcing || BXI_IsResolutionSupported(w, h, windowed)) {
             BXI_Print(BX_LOG_INFO, "Selected resolution %dx%d.", w, h);
-            Request(w, h);
+            Request(w, h, "the variant's resolutions");
             return true;
         }
     }
 
     if (!windowed && desktop_known && BXI_IsResolutionSupported(dw, dh, false)) {
         BXI_Print(BX_LOG_INFO, "Selecting desktop resolution for fullscreen.");
-        Request(dw, dh);
+        Request(dw, dh, "the desktop size");
         return true;
     }
     BXI_Print(BX_LOG_INFO, "Trying to select the smallest possible resolution.");
     // A list without any entry of positive size has nothing to request.
     if (windowed && desktop_known && smallest_area > 0) {
-        Request(smallest_w, smallest_h);
+        Request(smallest_w, smallest_h, "the variant's resolutions");
         return true;
     }
     BXI_Print(BX_LOG_WARNING, "No resolution found in BXI_SelectOptimalResolution!");

@@ -63,6 +63,9 @@ bool BXI_IsOrientationExchanged();
 
 // The "*" resolution list: the renderer's modes and the built-in sizes, largest first.
 void BXI_ExpandResolutionList();
+// Requests the size for the next renderer initialisation (BXI_RequestDisplay, naming where it
+// came from): developer.xml's forced size first, which needs no resolutions value, else an entry
+// of the variant's resolutions or the desktop size. False when nothing can be chosen.
 bool BXI_SelectOptimalResolution(bool windowed, bool forced);
 void BXI_SetupOrientation();
 void BXI_SetupAutoscale();

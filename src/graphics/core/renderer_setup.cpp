@@ -4,6 +4,7 @@
 
 #include "base/report.h"
 #include "core/api/interface_tables.h"
+#include "core/config/configuration.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
 #include "data/data_manager.h"
@@ -53,6 +54,13 @@ void BXI_ChooseShaderDebugFolder(BXString& path) {
 }
 
 RendererState& BXI_GetRendererState() { return g_renderer; }
+
+void BXI_RequestDisplay(int width, int height, bool windowed, const char* source) {
+    g_renderer.requested_width = width;
+    g_renderer.requested_height = height;
+    g_renderer.requested_windowed = windowed;
+    g_renderer.requested_by = source;
+}
 RendererImplementation* BXI_GetRenderer() { return g_renderer.renderer; }
 bool BXI_IsRendererReady() { return g_renderer.renderer && g_renderer.ready; }
 void BXI_SetRendererFactory(BXRendererFactory factory) { g_factory = factory; }
@@ -106,6 +114,14 @@ bool BXI_InitializeRenderer() {
         if (g_renderer.ready) {
             BXI_Print(BX_LOG_SYSTEM, "Renderer in ready state, shutting it down before new init.");
             BXI_ShutdownRenderer();
+        }
+        // A size no window can have would give a back buffer of nothing: the picture would
+        // stay the clear colour for the whole run.
+        if (!BXI_IsUsableWindowSize(g_renderer.requested_width, g_renderer.requested_height)) {
+            BXI_Print(BX_LOG_ERROR, "Renderer Initializing: the display size %dx%d (from %s) is not usable.",
+                      g_renderer.requested_width, g_renderer.requested_height,
+                      g_renderer.requested_by ? g_renderer.requested_by : "no resolution choice: nothing chose a size");
+            return false;
         }
         BX_VideoParameters& video = engine.video;
         BX_VideoParameters rollback = video;

@@ -30,6 +30,9 @@ struct RendererState {
     int requested_width = 0;      // the display asked for (resolution choice, re-initialisation)
     int requested_height = 0;
     bool requested_windowed = true;
+    // Where the requested size came from, for the error when it cannot be used; null while
+    // nothing was requested.
+    const char* requested_by = nullptr;
     BXMutex* translator_mutex = nullptr;  // "ShaderTranslator"
 };
 
@@ -74,7 +77,12 @@ BXShaderToolSetup BXI_GetShaderToolSetup();
 // path as it is. The shader-tool step and the shader manager's translation set-up both ask.
 void BXI_ChooseShaderDebugFolder(BXString& path);
 
+// The display the next initialisation brings up, and where its size came from (a static text,
+// named in the error when the size is not one a window can have).
+void BXI_RequestDisplay(int width, int height, bool windowed, const char* source);
+
 bool BXI_LoadRendererImplementation();
+// False without a usable requested size (0x0 among them): the error names where it came from.
 bool BXI_InitializeRenderer();
 void BXI_ShutdownRenderer();
 // Engine shutdown, after BXI_ShutdownRenderer: deletes the renderer object.

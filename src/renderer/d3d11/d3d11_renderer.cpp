@@ -78,8 +78,12 @@ void BRAXO_RendImp_Unload() {
 
 RendImpDirect3D11::RendImpDirect3D11() = default;
 
-// The base frees the display-mode list and text; device objects belong to Shutdown.
-RendImpDirect3D11::~RendImpDirect3D11() = default;
+// The base frees the display-mode list and text; device objects belong to Shutdown. The
+// engine deletes the renderer at its shutdown: the export must not hand the deleted object out
+// again to a later start in the same process.
+RendImpDirect3D11::~RendImpDirect3D11() {
+    if (singleton == this) singleton = nullptr;
+}
 
 int RendImpDirect3D11::GetThreadingCapabilities() { return BXD3D_GetThreadingCapabilities(device_flags); }
 

@@ -46,6 +46,9 @@ RendImpOpenGLMulti::RendImpOpenGLMulti(ContextImplementation* context_implementa
 
 RendImpOpenGLMulti::~RendImpOpenGLMulti() {
     std::free(shader_version_line);
+    // The engine deletes the renderer at its shutdown: the export must not hand the deleted
+    // object out again to a later start in the same process.
+    if (singleton == this) singleton = nullptr;
 }
 
 bool RendImpOpenGLMulti::IsReadyToRender() { return context && context->ready; }

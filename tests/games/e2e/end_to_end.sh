@@ -2,13 +2,18 @@
 # The end-to-end game (prog.cpp beside this script) in braxo-gl.exe or braxo-d3d11.exe under
 # Wine, through scripts/run (without building): exit code 0, no error line, and a screenshot,
 # taken when the game signals that its picture is held, whose pixels show each drawing family.
-#   end_to_end.sh <source root> <win64 build folder> <the game's prog.dll> [gl|d3d11]
+#   end_to_end.sh <source root> <win64 build folder> <the game's prog.dll> [gl|d3d11] [size]
+# size says where the game's 800x600 window size comes from: variant (prog.xml's resolutions,
+# the default), forced (developer.xml's force_resolution, over resolutions 1024x768) or own
+# (the size the game asks for in the parameter check, with FREE_RESOLUTION, over resolutions
+# 1024x768).
 # Runs on the Wine prefix and X display of the test run (WINEPREFIX, DISPLAY).
 set -uo pipefail
 root="$1"
 win="$2"
 dll="$3"
 program="${4:-gl}"
+size="${5:-variant}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 work="$(mktemp -d /tmp/braxo-game-e2e.XXXXXX)"
@@ -19,8 +24,19 @@ mkdir -p "$game"
 cp "$dll" "$game/prog.dll"
 cp "$here"/res/* "$game/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$game/global.ttf"
+case "$size" in
+  variant) ;;
+  forced)
+    sed -i 's/resolutions="800x600"/resolutions="1024x768"/' "$game/prog.xml"
+    sed -i 's/force_windowed="1"/force_windowed="1" force_resolution="800x600"/' "$game/developer.xml" ;;
+  own)
+    sed -i -e 's/resolutions="800x600"/resolutions="1024x768"/' \
+      -e 's/features="AUTOSCALE"/features="AUTOSCALE,FREE_RESOLUTION" e2e_size="800x600"/' "$game/prog.xml" ;;
+  *) echo "FAIL: unknown size source $size"; exit 1 ;;
+esac
+grep -q 'resolutions="1024x768"' "$game/prog.xml" || [ "$size" = variant ] || { echo "FAIL: prog.xml not changed"; exit 1; }
 shot="$work/shot.png"
-keep="${TMPDIR:-/tmp}/braxo-game-e2e-failure-$program"
+keep="${TMPDIR:-/tmp}/braxo-game-e2e-failure-$program-$size"
 fail() {
   echo "FAIL: $*"
   mkdir -p "$keep" && cp -f "$shot" "$keep/" 2>/dev/null && echo "screenshot kept: $keep/shot.png"
@@ -39,7 +55,12 @@ log="$(find "$WINEPREFIX/drive_c/users" -path '*End_To_End_Game*' -name '*.log' 
 [ -n "$log" ] || fail "no log"
 [ "$code" = 0 ] || fail "exit code $code"
 lines=("Created window (800x600)" "Setting up autoscaling from 640x480 -> 800x600."
+  "Renderer Initializing: 800x600 windowed.."
   "e2e: picture held for the capture" "e2e: capture done" "e2e: result updates=" "e2e: sequence refreshed")
+case "$size" in
+  forced) lines+=("Selected 800x600. (forced)") ;;
+  own) lines+=("Checking if program selected resolution (800x600 windowed) is supported by device.") ;;
+esac
 # Direct3D 11 reads render targets back; OpenGL does not.
 if [ "$program" = d3d11 ]; then lines+=("e2e: render target read back"); else lines+=("e2e: no render target read-back"); fi
 for line in "${lines[@]}"; do
@@ -47,7 +68,7 @@ for line in "${lines[@]}"; do
 done
 ! grep -qF "[ERROR]" "$log" || { grep -F "[ERROR]" "$log"; fail "error lines in the log"; }
 [ -f "$shot" ] || fail "no screenshot"
-cp -f "$shot" "${TMPDIR:-/tmp}/braxo-game-e2e-$program.png" 2>/dev/null
+cp -f "$shot" "${TMPDIR:-/tmp}/braxo-game-e2e-$program-$size.png" 2>/dev/null
 
 convert "$shot" ppm:"$work/shot.ppm" || fail "screenshot unreadable"
 readback=""
@@ -162,4 +183,4 @@ if failures:
     print("FAIL: " + "; ".join(failures)); sys.exit(1)
 PY
 [ $? = 0 ] || fail "pixel checks"
-echo "game end to end ($program): OK"
+echo "game end to end ($program, size from $size): OK"

@@ -13,6 +13,7 @@
 //   (300, 200) frame 1 (red; frame 0 is green) of the sequence "seq_*.png", refreshed with
 //              BX_Graphics_RefreshBitmap in the fifth update (when its frame files are there);
 //   (40, 400)  a line of white text in the global font.
+// With e2e_size in prog.xml it asks for that window size in the host's parameter check.
 // The screen is cleared cyan. In its 20th update it reads the render target back and saves it
 // as readback.png in its folder, where the renderer can read targets back. It holds its picture for a screenshot when asked
 // (capture_hold.h) and ends after 120 updates, logging an error line per step it could not take.
@@ -184,7 +185,19 @@ void BX_CALL E2EDraw(float) {
     DrawLine();
 }
 
-int BX_CALL E2EEvent(BX_Event) { return 0; }
+// A window size of its own when prog.xml gives one (e2e_size, "WxH"): asked for while the host
+// checks the parameters; the host takes it with the feature FREE_RESOLUTION.
+int BX_CALL E2EEvent(BX_Event event) {
+    if (event.type != BX_EVENT_CHECK_PARAMETERS) return 0;
+    const BX_EventCheckParameters& check = event.payload.check_parameters;
+    const char* size = check.bx ? check.bx->BX_GetProductValue("e2e_size") : nullptr;
+    int width = 0, height = 0;
+    if (size && std::sscanf(size, "%dx%d", &width, &height) == 2) {
+        check.video->width = width;
+        check.video->height = height;
+    }
+    return 0;
+}
 
 }  // namespace
 

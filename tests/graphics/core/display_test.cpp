@@ -114,6 +114,14 @@ TEST_F(DisplayTest, ForcedChoices) {
     engine.forced_height = 480;
     EXPECT_TRUE(BXI_SelectOptimalResolution(false, true));
     EXPECT_EQ(BXI_GetRendererState().requested_width, 800);
+    // The configuration leaves the resolutions unread under force_resolution: the forced size
+    // is the choice all the same.
+    BXI_SetStateString(engine.resolutions, nullptr);
+    BXI_RequestDisplay(0, 0, true, nullptr);
+    EXPECT_TRUE(BXI_SelectOptimalResolution(true, false));
+    EXPECT_EQ(BXI_GetRendererState().requested_width, 800);
+    EXPECT_EQ(BXI_GetRendererState().requested_height, 480);
+    EXPECT_STREQ(BXI_GetRendererState().requested_by, "force_resolution in developer.xml");
 
     struct Typical {
         const char* variant;

@@ -109,6 +109,34 @@ TEST_F(SetupTest, InitialisationRecreatesResourcesThenShutdownFreesThem) {
     EXPECT_EQ(renderer->live_programs(), 0);
 }
 
+// A size no window can have never reaches the device: the error names where it came from.
+TEST_F(SetupTest, UnusableRequestedSizesAreErrorsNamingTheirSource) {
+    ASSERT_TRUE(BindRenderer());
+    struct Case {
+        int w, h;
+        const char* source;  // null: nothing was requested
+        const char* error;
+    } const cases[] = {
+        {0, 0, nullptr, "the display size 0x0 (from no resolution choice: nothing chose a size) is not usable."},
+        {0, 0, "the program's own size (FREE_RESOLUTION)",
+         "the display size 0x0 (from the program's own size (FREE_RESOLUTION)) is not usable."},
+        {800, 0, "a re-initialisation request", "the display size 800x0 (from a re-initialisation request)"},
+        {9000, 600, "the variant's resolutions", "the display size 9000x600 (from the variant's resolutions)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        reports->Clear();
+        renderer->ClearLog();
+        BXI_RequestDisplay(c.w, c.h, true, c.source);
+        EXPECT_FALSE(BXI_InitializeRenderer());
+        EXPECT_FALSE(BXI_IsRendererReady());
+        EXPECT_TRUE(Attempts().empty());
+        EXPECT_EQ(reports->Count(ReportRecorder::kPrint, c.error), 1);
+    }
+    BXI_RequestDisplay(640, 480, true, "the variant's resolutions");
+    EXPECT_TRUE(BXI_InitializeRenderer());
+}
+
 TEST_F(SetupTest, FailedTranslationSetUpLeavesTheRendererNotReady) {
     ASSERT_TRUE(BindRenderer());
     g_translation_ok = false;
