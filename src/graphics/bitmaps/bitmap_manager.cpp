@@ -9,6 +9,7 @@
 #include "base/threading/mutex.h"
 #include "base/threading/sleep.h"
 #include "base/threading/threads.h"
+#include "base/util/maths.h"
 #include "base/util/string_map.h"
 #include "base/util/strings.h"
 #include "core/config/features.h"
@@ -42,8 +43,6 @@ bool PrintCountChanges() {
     return BXI_GetEngineState().print_reference_count_changes || BXI_HasFeature("PRINT_REFERENCE_COUNT_CHANGES");
 }
 bool UnlimitedMemory() { return BXI_GetEngineState().unlimited_memory || BXI_HasFeature("UNLIMITED_MEMORY"); }
-
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 // The first free record, or -1; caller holds GET_BITMAP.
 int FindFreeRecord() {
@@ -257,7 +256,7 @@ bool BXI_ValidateBitmap(BitmapRecord* bitmap) {
             BXI_Popup(BX_LOG_ERROR, "The width and height of cube map '%s' do not match.", Shown(bitmap->name));
             return false;
         }
-        if (!IsPowerOfTwo(face) || !IsPowerOfTwo(bitmap->pixel_width)) {
+        if (!BXI_IsPowerOfTwo(face) || !BXI_IsPowerOfTwo(bitmap->pixel_width)) {
             BXI_Popup(BX_LOG_ERROR, "Cube map '%s' must have power of two dimensions.", Shown(bitmap->name));
             return false;
         }
