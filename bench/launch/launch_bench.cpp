@@ -8,8 +8,8 @@
 //   bench_launch <game folder> <bare program> [runs]            braxo-gl.exe, bare WGL
 //   bench_launch_d3d11 <game folder> <bare program> [runs]      braxo-d3d11.exe, bare Direct3D 11
 // With BRAXO_BENCH_SHORT=1 each program runs once, every check is made (the first frame came,
-// both exit codes are 0, both timelines end with the first presented frame) and one line says
-// whether they passed; no timing goal.
+// both exit codes are 0, both timelines end with the first presented frame, the engine's shows
+// its start-up prefetch) and one line says whether they passed; no timing goal.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #define BENCH_ENGINE_EXE "braxo-gl.exe"
 #define BENCH_NAME "bench_launch"
 #define BENCH_ANCHOR "bare WGL program"
+#define BENCH_PREFETCH_STEPS "prefetch: graphics driver", "prefetch: game pads", "prefetch: sound devices"
 #endif
 
 namespace {
@@ -32,6 +33,8 @@ namespace {
 constexpr DWORD kFirstFrameTimeoutMs = 60000;
 constexpr DWORD kExitTimeoutMs = 60000;
 constexpr double kGoal = 1.5;
+// The start-up prefetch's steps that the engine's timeline must show (the sample plays sound).
+const char* const kPrefetchSteps[] = {BENCH_PREFETCH_STEPS};
 
 struct Step {
     std::string name;
@@ -127,6 +130,18 @@ Run StartAndTime(const std::string& exe, const std::string& folder, const std::s
     return run;
 }
 
+// The engine's timeline shows every step of its start-up prefetch.
+bool HasPrefetchSteps(const Run& run) {
+    bool all = true;
+    for (const char* wanted : kPrefetchSteps) {
+        bool found = false;
+        for (const Step& step : run.steps) found = found || step.name == wanted;
+        if (!found) std::fprintf(stderr, "%s: its start-up notes lack \"%s\"\n", BENCH_ENGINE_EXE, wanted);
+        all = all && found;
+    }
+    return all;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? "." : path.substr(0, slash);
@@ -195,6 +210,10 @@ int main(int argc, char** argv) {
     for (int run = short_mode ? 0 : -1; run < runs; ++run) {
         const Run e = StartAndTime(engine, game, "--features NO_POPUPS", 2 * run + 2);
         const Run b = StartAndTime(bare, FolderOf(bare), "", 2 * run + 3);
+        if (!HasPrefetchSteps(e)) {
+            if (short_mode) std::printf("%s: check failed: the start-up prefetch did not run\n", BENCH_NAME);
+            return 1;
+        }
         if (e.first_frame < 0 || b.first_frame < 0) {
             std::fprintf(stderr, "%s: a run failed (engine %.3f s, bare %.3f s)\n", BENCH_NAME, e.first_frame,
                          b.first_frame);

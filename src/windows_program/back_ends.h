@@ -7,8 +7,9 @@ void BXI_InstallBackEnds();
 
 // What both programs share: the renderers' window link, the Velvet Mixer on DirectSound (the
 // null implementation takes over when it cannot start) with this window, the desktop size for
-// the resolution choice, XInput game pads and the Windows platform calls (dialogs, clipboard,
-// links) behind the host's platform-call chain.
+// the resolution choice, XInput game pads, the start-up prefetch of the pad and sound libraries
+// and the Windows platform calls (dialogs, clipboard, links) behind the host's platform-call
+// chain.
 void BXI_InstallSharedBackEnds();
 
 // The Windows platform calls' part of it: the handler behind the host's platform-call chain and

@@ -6,11 +6,15 @@
 #include "renderer/window_link/window_link.h"
 #include "windows_backends/platform_calls/windows_platform_call.h"
 #include "windows_backends/sound/sound_imp_velm.h"
+#include "windows_backends/sound/velm_output.h"
 #include "windows_backends/xinput/input_imp_xinput.h"
 #include "windows_program/back_ends.h"
+#include "windows_program/startup_prefetch.h"
 #include "windows_program/window.h"
 
 namespace {
+
+HMODULE PrefetchSoundDevices() { return static_cast<HMODULE>(VELM_PrefetchPlatformOutput()); }
 
 HWND MainWindow() { return BXI_GetWindowsLayerState().main_window; }
 void* SoundWindow() { return MainWindow(); }
@@ -48,5 +52,7 @@ void BXI_InstallSharedBackEnds() {
     BXI_SetDesktopSizeProvider(DesktopSize);
     static const BXInputLink kInputLink = {BXI_GetXInputImplementation, BXI_DeleteXInputImplementation};
     BXI_SetInputLink(&kInputLink);
+    BXI_SetPrefetchWork(BX_PREFETCH_GAME_PADS, BXI_PrefetchXInput);
+    BXI_SetPrefetchWork(BX_PREFETCH_SOUND_DEVICES, PrefetchSoundDevices);
     BXI_InstallPlatformCalls();
 }

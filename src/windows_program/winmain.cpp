@@ -1,6 +1,7 @@
 // The entry point of braxo-gl.exe and braxo-d3d11.exe (they differ in their back ends): a 1 ms
-// timer resolution around the whole run, the command line kept for the engine, start-up, the
-// message pump and frame loop, shutdown.
+// timer resolution around the whole run, the command line kept for the engine, start-up with
+// the start-up prefetch beside it until core initialisation has run, the message pump and frame
+// loop, shutdown.
 // Exit codes: 0 normal end (also after a failed pre-initialisation), 1 failed core
 // initialisation; -1 comes from a popup's Cancel or a prog.xml without a variant.
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/startup_trace.h"
 #include "windows_program/back_ends.h"
+#include "windows_program/startup_prefetch.h"
 #include "windows_program/window.h"
 
 // Read by the graphics drivers: prefer the discrete GPU.
@@ -42,6 +44,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     BXI_SetCommandLine(command_line ? command_line : "");
     BXI_InstallWindowsLayer();
     BXI_InstallBackEnds();
+    BXI_StartStartupPrefetch();
 
     if (!BXI_PreInitialize()) {
         BXI_ShowPopup(BX_LOG_ERROR,
@@ -51,9 +54,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
         return 0;
     }
     BXI_Print(BX_LOG_SYSTEM, "WIN32_WINNT defined to %x.", 0xA00);
+    const BraxoState& state = BXI_GetEngineState();
+    BXI_DecideSoundPrefetch(state.program && !state.program->video.no_sound);
 
     BXI_GetWindowsLayerState().instance = instance;
-    if (!BXI_InitializeCore()) {
+    const bool core_initialized = BXI_InitializeCore();
+    BXI_FinishStartupPrefetch();
+    if (!core_initialized) {
         // An unattended run (NO_POPUPS) must end here, not wait for a button.
         if (!BXI_ArePopupsDisabled()) MessageBoxA(nullptr, "Core initialization failed.", "BRAXO", MB_ICONWARNING);
         timeEndPeriod(1);
@@ -62,7 +69,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     BXI_InitializeCursors();
     BXI_TraceStartupStep("core initialisation, cursors");
 
-    const BraxoState& state = BXI_GetEngineState();
     while (!state.quit_requested.load()) {
         PumpMessages();
         BXI_RunFrame();

@@ -13,6 +13,8 @@
 #include "shadertool/hlsl_compiler/hlsl_compiler.h"
 #else
 #include "renderer/opengl/gl_renderer.h"
+// After the renderer: windows.h must not rename its LoadBitmap.
+#include "renderer/opengl/context_wgl.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -49,6 +51,7 @@
 #include "windows_backends/xinput/input_imp_xinput.h"
 #include "windows_program/back_ends.h"
 #include "windows_program/raw_input.h"
+#include "windows_program/startup_prefetch.h"
 #include "windows_program/window.h"
 namespace {
 
@@ -102,10 +105,13 @@ protected:
         BXI_SetCommandLine("--features NO_POPUPS,ALLOW_MULTIPLE_PROGRAM_INSTANCES");
         BXI_InstallWindowsLayer();
         BXI_InstallBackEnds();
+        BXI_StartStartupPrefetch();
         started_ = BXI_PreInitialize();
         if (!started_) return;
+        BXI_DecideSoundPrefetch(!BXI_GetEngineState().program->video.no_sound);
         BXI_GetWindowsLayerState().instance = GetModuleHandleA(nullptr);
         started_ = BXI_InitializeCore();
+        BXI_FinishStartupPrefetch();
         for (int frame = 0; started_ && frame < 3; ++frame) BXI_RunFrame();
     }
     static void TearDownTestSuite() { BXI_Shutdown(); }
@@ -159,6 +165,22 @@ TEST_F(ProgramWiring, TheProgramsOwnRendererRunsOnItsWindow) {
     // Shader descriptions find the bitmaps their textures name through the bitmap manager.
     EXPECT_EQ(reinterpret_cast<uintptr_t>(ShaderTool::GetBitmapLookup()),
               reinterpret_cast<uintptr_t>(&BX_Graphics_GetBitmap));
+}
+
+TEST_F(ProgramWiring, StartUpPrefetchLoadsThisProgramsLibraries) {
+#ifdef BRAXO_WIRING_D3D11
+    EXPECT_EQ(BXI_GetPrefetchWork(BX_PREFETCH_GRAPHICS_DRIVER), nullptr);  // no driver is loaded ahead
+#else
+    EXPECT_EQ(BXI_GetPrefetchWork(BX_PREFETCH_GRAPHICS_DRIVER), &BXGL_PrefetchDriver);
+#endif
+    EXPECT_EQ(BXI_GetPrefetchWork(BX_PREFETCH_GAME_PADS), &BXI_PrefetchXInput);
+    // The sound step loads the library the sound back end opens: DirectSound.
+    const BXPrefetchWork sound = BXI_GetPrefetchWork(BX_PREFETCH_SOUND_DEVICES);
+    ASSERT_NE(sound, nullptr);
+    const HMODULE library = sound();
+    EXPECT_NE(library, nullptr);
+    EXPECT_EQ(library, GetModuleHandleA("DSOUND.DLL"));
+    if (library) FreeLibrary(library);
 }
 
 TEST_F(ProgramWiring, DisplayAndDrawingSeamsAreTheHosts) {

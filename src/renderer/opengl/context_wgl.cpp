@@ -57,6 +57,15 @@ ContextImpWGL::ContextImpWGL(BXEnumDisplaySettingsFn enumerate) {
     EnumerateModes(enumerate);
 }
 
+HMODULE BXGL_PrefetchDriver() {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return nullptr;
+    PIXELFORMATDESCRIPTOR descriptor = {};
+    DescribePixelFormat(screen, 1, sizeof(descriptor), &descriptor);
+    ReleaseDC(nullptr, screen);
+    return nullptr;
+}
+
 void ContextImpWGL::EnumerateModes(BXEnumDisplaySettingsFn enumerate) {
     display_modes.Clear();
     display_mode_records.Clear();

@@ -17,6 +17,11 @@
 
 typedef BOOL(WINAPI* BXEnumDisplaySettingsFn)(LPCSTR device, DWORD mode, DEVMODEA* out);
 
+// Has the system load the display's OpenGL driver ahead of the first context (describing a
+// pixel format of the screen loads it); nothing else changes. Any thread. The driver belongs to
+// OpenGL32.dll, so no library is handed back (null).
+HMODULE BXGL_PrefetchDriver();
+
 // WGL entry points found through the temporary context; null when missing.
 struct BXWGLExtensions {
     const char*(WINAPI* wglGetExtensionsStringARB)(HDC);

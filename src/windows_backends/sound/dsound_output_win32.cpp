@@ -11,6 +11,9 @@
 namespace {
 
 typedef HRESULT(WINAPI* DirectSoundCreateFunction)(LPCGUID, LPDIRECTSOUND*, LPUNKNOWN);
+typedef HRESULT(WINAPI* DirectSoundEnumerateFunction)(LPDSENUMCALLBACKA, LPVOID);
+
+BOOL CALLBACK NextDevice(LPGUID, LPCSTR, LPCSTR, LPVOID) { return TRUE; }
 
 WAVEFORMATEX Format(int channels, int rate) {
     WAVEFORMATEX format = {};
@@ -106,6 +109,15 @@ private:
 };
 
 }  // namespace
+
+void* VELM_PrefetchPlatformOutput() {
+    HMODULE library = LoadLibraryA("DSOUND.DLL");
+    if (!library) return nullptr;
+    auto enumerate = reinterpret_cast<DirectSoundEnumerateFunction>(
+        reinterpret_cast<void*>(GetProcAddress(library, "DirectSoundEnumerateA")));
+    if (enumerate) enumerate(NextDevice, nullptr);
+    return library;
+}
 
 VelmOutput* VELM_OpenPlatformOutput(const char** failed_call, int32_t* code) {
     *failed_call = nullptr;

@@ -42,5 +42,10 @@ public:
 // call *failed_call and *code say which and why; a missing library leaves *failed_call null.
 typedef VelmOutput* (*VelmOutputOpener)(const char** failed_call, int32_t* code);
 VelmOutput* VELM_OpenPlatformOutput(const char** failed_call, int32_t* code);
+// Has the system load the platform's sound library and list its output devices ahead of the
+// opening (the start-up prefetch). Answers the library, loaded once more for the caller to
+// release after the opening has loaded it too (null: nothing loaded). Any thread; nothing
+// else changes. Windows only.
+void* VELM_PrefetchPlatformOutput();
 // Replaces the opener (null restores the platform's).
 void VELM_SetOutputOpener(VelmOutputOpener opener);

@@ -38,6 +38,17 @@ struct XInputBackEnd {
 XInputBackEnd g_xinput;
 InputImpXInput* g_instance = nullptr;
 
+// The newer library first; with the older one (*older) the pads are switched through XInputEnable.
+HMODULE LoadPadLibrary(bool* older) {
+    *older = false;
+    HMODULE library = LoadLibraryA("XInput1_4.dll");
+    if (!library) {
+        library = LoadLibraryA("xinput1_3.dll");
+        *older = library != nullptr;
+    }
+    return library;
+}
+
 struct ButtonKey {
     int offset;
     WORD bit;
@@ -110,6 +121,16 @@ uint16_t BXI_MotorSpeed(float value) {
     return static_cast<uint16_t>(value * 65535.0f);
 }
 
+HMODULE BXI_PrefetchXInput() {
+    bool older = false;
+    HMODULE library = LoadPadLibrary(&older);
+    if (!library) return nullptr;
+    auto get_state = reinterpret_cast<XInputGetStateFn>(reinterpret_cast<void*>(GetProcAddress(library, "XInputGetState")));
+    XINPUT_STATE state;
+    if (get_state) get_state(0, &state);
+    return library;
+}
+
 InputImpXInput::~InputImpXInput() {
     if (g_instance == this) g_instance = nullptr;
 }
@@ -123,11 +144,7 @@ bool InputImpXInput::Initialize(BraxoState* state) {
     uses_xinput_enable_ = false;
 
     if (!library_) {
-        library_ = LoadLibraryA("XInput1_4.dll");
-        if (!library_) {
-            library_ = LoadLibraryA("xinput1_3.dll");
-            uses_xinput_enable_ = library_ != nullptr;
-        }
+        library_ = LoadPadLibrary(&uses_xinput_enable_);
     } else {
         // A second initialisation keeps the library it found first.
         char name[MAX_PATH] = "";

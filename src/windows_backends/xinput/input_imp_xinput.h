@@ -51,6 +51,13 @@ private:
     HMODULE library_ = nullptr;
 };
 
+// Has the system load the pad library and look for pads ahead of the implementation's start
+// (the start-up prefetch): the library the implementation would load, and one read of pad 0,
+// whose answer is dropped. Answers the library, loaded once more for the caller to release
+// after the implementation has loaded it too (null: none found). Any thread; nothing else
+// changes.
+HMODULE BXI_PrefetchXInput();
+
 // One frame's poll of the four pads and their rumble (InputImp::Update).
 void BXI_PollXInputPads();
 

@@ -30,6 +30,7 @@ struct StandIn {
     void (*set_pad)(DWORD, DWORD, DWORD, const XINPUT_GAMEPAD*) = nullptr;
     int (*get_vibration)(DWORD, XINPUT_VIBRATION*) = nullptr;
     int (*get_enable_calls)(BOOL*) = nullptr;
+    int (*get_state_calls)(DWORD) = nullptr;
 
     // The stand-in the engine loaded, found by its module name.
     bool Find(const char* name) {
@@ -40,7 +41,9 @@ struct StandIn {
             reinterpret_cast<void*>(GetProcAddress(module, "StandIn_GetVibration")));
         get_enable_calls = reinterpret_cast<decltype(get_enable_calls)>(
             reinterpret_cast<void*>(GetProcAddress(module, "StandIn_GetEnableCalls")));
-        return set_pad && get_vibration && get_enable_calls;
+        get_state_calls = reinterpret_cast<decltype(get_state_calls)>(
+            reinterpret_cast<void*>(GetProcAddress(module, "StandIn_GetStateCalls")));
+        return set_pad && get_vibration && get_enable_calls && get_state_calls;
     }
 };
 
@@ -295,6 +298,28 @@ TEST_F(XInputEnvironment, FallbackToXInput13UsesXInputEnable) {
     EXPECT_EQ(report.Count(ReportRecorder::kPopup, "XInput error"), 0);
     // After shutdown nothing is polled.
     EXPECT_TRUE(Frame(pads).empty());
+}
+
+// Run with XInput1_4.dll disabled: the start-up prefetch takes the library the pads will use,
+// reads pad 0 once and switches nothing; the library lives as long as the pads' own reference.
+TEST_F(XInputEnvironment, PrefetchTakesThePadsLibraryAndOnlyReadsPadZero) {
+    ASSERT_EQ(GetModuleHandleA("xinput1_3.dll"), nullptr);
+    const HMODULE prefetched = BXI_PrefetchXInput();
+    ASSERT_NE(prefetched, nullptr);
+    EXPECT_EQ(prefetched, GetModuleHandleA("xinput1_3.dll"));
+    StandIn stand_in;
+    ASSERT_TRUE(stand_in.Find("xinput1_3.dll"));
+    EXPECT_EQ(stand_in.get_enable_calls(nullptr), 0);
+    EXPECT_EQ(stand_in.get_state_calls(0), 1);
+    for (DWORD pad = 1; pad < 4; ++pad) EXPECT_EQ(stand_in.get_state_calls(pad), 0) << "pad " << pad;
+
+    InputImp* pads = BXI_GetXInputImplementation();
+    ASSERT_TRUE(pads->Initialize(&BXI_GetEngineState()));
+    EXPECT_TRUE(static_cast<InputImpXInput*>(pads)->UsesXInputEnable());
+    EXPECT_EQ(GetModuleHandleA("xinput1_3.dll"), prefetched);
+    FreeLibrary(prefetched);
+    pads->Shutdown();
+    EXPECT_EQ(GetModuleHandleA("xinput1_3.dll"), nullptr);
 }
 
 // Run with an xinput1_3.dll that lacks XInputEnable: reported, yet the pads are polled.
