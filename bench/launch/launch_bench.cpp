@@ -25,7 +25,8 @@
 #define BENCH_ENGINE_EXE "braxo-gl.exe"
 #define BENCH_NAME "bench_launch"
 #define BENCH_ANCHOR "bare WGL program"
-#define BENCH_PREFETCH_STEPS "prefetch: graphics driver", "prefetch: game pads", "prefetch: sound devices"
+#define BENCH_PREFETCH_STEPS \
+    "prefetch: graphics driver", "prefetch: game pads", "prefetch: sound devices", "prefetch: cursors"
 #endif
 
 namespace {

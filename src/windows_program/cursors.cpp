@@ -15,18 +15,24 @@ struct CursorEntry {
 constexpr int kCursorCount = 32;
 CursorEntry g_cursors[kCursorCount];
 
+const struct {
+    const char* name;
+    LPCSTR id;
+} kCursors[] = {{"ARROW", IDC_ARROW},        {"FINGER_POINT", IDC_HAND},          {"IBEAM", IDC_IBEAM},
+                {"WAIT", IDC_WAIT},          {"CROSS", IDC_CROSS},                {"UPARROW", IDC_UPARROW},
+                {"SIZE_DIAGONAL_DOWN", IDC_SIZENWSE}, {"SIZE_DIAGONAL_UP", IDC_SIZENESW},
+                {"SIZE_HORIZONTAL", IDC_SIZEWE}, {"SIZE_VERTICAL", IDC_SIZENS},   {"SIZE_ALL", IDC_SIZEALL},
+                {"NO", IDC_NO},              {"HELP", IDC_HELP}};
+
 }  // namespace
+
+HMODULE BXI_PrefetchCursors() {
+    for (const auto& entry : kCursors) LoadCursorA(nullptr, entry.id);
+    return nullptr;
+}
 
 void BXI_InitializeCursors() {
     BXI_FreeCursors();
-    const struct {
-        const char* name;
-        LPCSTR id;
-    } kCursors[] = {{"ARROW", IDC_ARROW},        {"FINGER_POINT", IDC_HAND},          {"IBEAM", IDC_IBEAM},
-                    {"WAIT", IDC_WAIT},          {"CROSS", IDC_CROSS},                {"UPARROW", IDC_UPARROW},
-                    {"SIZE_DIAGONAL_DOWN", IDC_SIZENWSE}, {"SIZE_DIAGONAL_UP", IDC_SIZENESW},
-                    {"SIZE_HORIZONTAL", IDC_SIZEWE}, {"SIZE_VERTICAL", IDC_SIZENS},   {"SIZE_ALL", IDC_SIZEALL},
-                    {"NO", IDC_NO},              {"HELP", IDC_HELP}};
     int index = 0;
     for (const auto& entry : kCursors) {
         g_cursors[index].name = strdup(entry.name);

@@ -29,7 +29,7 @@ Prefetch g_prefetch;
 
 // The start-up timeline's name of each step (for the launch benchmark).
 const char* const kStepNotes[BX_PREFETCH_STEP_COUNT] = {"prefetch: graphics driver", "prefetch: game pads",
-                                                        "prefetch: sound devices"};
+                                                        "prefetch: sound devices", "prefetch: cursors"};
 
 bool SoundWanted() {
     std::unique_lock<std::mutex> lock(g_prefetch.mutex);

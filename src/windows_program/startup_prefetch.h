@@ -1,13 +1,14 @@
 // The start-up prefetch: while pre-initialisation reads the configuration and opens the window,
-// one helper thread has the system do the first-time work behind three later start-up steps,
+// one helper thread has the system do the first-time work behind four later start-up steps,
 // so that the main thread finds it done: loading the graphics driver, the game-pad library and
-// its first look for pads, and the sound library with its list of devices. The start-up steps
+// its first look for pads, the sound library with its list of devices, and the system cursors. The start-up steps
 // still make every call they make without it, in their order; the helper only loads and asks
 // ahead. Nothing it does reaches the game or the log, and a step that fails here changes
 // nothing: the start-up step behind it reports its own failure.
 //
 // Rules:
-// - WinMain installs the back ends (which choose the steps), then starts the prefetch, and
+// - WinMain installs the window layer and the back ends (which choose the steps), then starts
+//   the prefetch, and
 //   finishes it once core initialisation has run or failed: the process never ends while the
 //   helper is inside a library load.
 // - The steps run in the order of BXPrefetchStep, each at most once per start; a null step is
@@ -28,6 +29,7 @@ enum BXPrefetchStep {
     BX_PREFETCH_GRAPHICS_DRIVER,
     BX_PREFETCH_GAME_PADS,
     BX_PREFETCH_SOUND_DEVICES,
+    BX_PREFETCH_CURSORS,
     BX_PREFETCH_STEP_COUNT
 };
 

@@ -37,6 +37,9 @@ void BXI_DestroyWindow();
 LRESULT CALLBACK BXI_WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 void BXI_InitializeCursors();
+// The start-up prefetch's step for the table: loads the same system cursors (shared; nothing
+// to release, so null). Any thread.
+HMODULE BXI_PrefetchCursors();
 void BXI_FreeCursors();
 void BXI_SetMouseCursor(const char* name);
 void BXI_ClipCursorToWindow(bool clip);
@@ -46,7 +49,8 @@ bool BXI_ClaimSingleInstance(const char* program_id, const char* title, bool* he
 void BXI_ReleaseSingleInstance();
 BOOL CALLBACK BXI_FindRunningInstance(HWND window, LPARAM context);
 
-// Installs this layer as the lifecycle's window layer and the mouse-cursor slot.
+// Installs this layer as the lifecycle's window layer, the mouse-cursor slot and the cursors'
+// step of the start-up prefetch.
 void BXI_InstallWindowsLayer();
 
 // What a build changes in this layer: the keyboard part of the window procedure (WM_INPUT,

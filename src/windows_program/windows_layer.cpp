@@ -1,6 +1,7 @@
-// This program's window layer, as the lifecycle reaches it.
+// This program's window layer, as the lifecycle reaches it, and its cursors' start-up prefetch.
 #include "core/api/api_hooks.h"
 #include "lifecycle/devices.h"
+#include "windows_program/startup_prefetch.h"
 #include "windows_program/window.h"
 
 namespace {
@@ -21,4 +22,5 @@ void BXI_InstallWindowsLayer() {
     BXApiHooks api = {};
     api.set_mouse_cursor = BXI_SetMouseCursor;
     BXI_SetApiHooks(&api);
+    BXI_SetPrefetchWork(BX_PREFETCH_CURSORS, BXI_PrefetchCursors);
 }

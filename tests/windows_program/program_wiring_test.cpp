@@ -174,6 +174,7 @@ TEST_F(ProgramWiring, StartUpPrefetchLoadsThisProgramsLibraries) {
     EXPECT_EQ(BXI_GetPrefetchWork(BX_PREFETCH_GRAPHICS_DRIVER), &BXGL_PrefetchDriver);
 #endif
     EXPECT_EQ(BXI_GetPrefetchWork(BX_PREFETCH_GAME_PADS), &BXI_PrefetchXInput);
+    EXPECT_EQ(BXI_GetPrefetchWork(BX_PREFETCH_CURSORS), &BXI_PrefetchCursors);
     // The sound step loads the library the sound back end opens: DirectSound.
     const BXPrefetchWork sound = BXI_GetPrefetchWork(BX_PREFETCH_SOUND_DEVICES);
     ASSERT_NE(sound, nullptr);

@@ -58,6 +58,7 @@ protected:
         BXI_SetPrefetchWork(BX_PREFETCH_GRAPHICS_DRIVER, Driver);
         BXI_SetPrefetchWork(BX_PREFETCH_GAME_PADS, Pads);
         BXI_SetPrefetchWork(BX_PREFETCH_SOUND_DEVICES, Sound);
+        BXI_SetPrefetchWork(BX_PREFETCH_CURSORS, nullptr);
         g_runs.clear();
         g_pads_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         ASSERT_EQ(GetModuleHandleA(kStepLibrary), nullptr);
