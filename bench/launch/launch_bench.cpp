@@ -211,14 +211,15 @@ int main(int argc, char** argv) {
     for (int run = short_mode ? 0 : -1; run < runs; ++run) {
         const Run e = StartAndTime(engine, game, "--features NO_POPUPS", 2 * run + 2);
         const Run b = StartAndTime(bare, FolderOf(bare), "", 2 * run + 3);
-        if (!HasPrefetchSteps(e)) {
-            if (short_mode) std::printf("%s: check failed: the start-up prefetch did not run\n", BENCH_NAME);
-            return 1;
-        }
         if (e.first_frame < 0 || b.first_frame < 0) {
             std::fprintf(stderr, "%s: a run failed (engine %.3f s, bare %.3f s)\n", BENCH_NAME, e.first_frame,
                          b.first_frame);
             if (short_mode) std::printf("%s: check failed: a run did not reach its first frame\n", BENCH_NAME);
+            return 1;
+        }
+        // Only a run that came to its first frame says whether the prefetch ran.
+        if (!HasPrefetchSteps(e)) {
+            if (short_mode) std::printf("%s: check failed: the start-up prefetch did not run\n", BENCH_NAME);
             return 1;
         }
         if (run < 0) continue;
