@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/api/interface_tables.h"
+#include "core/log/log.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/dynamic_library.h"
 #include "platform/process.h"
@@ -71,6 +72,16 @@ protected:
         return text.str();
     }
 
+    // The program's log as it stands (each line reaches the file as it is written).
+    static std::string Log() {
+        const char* path = BXI_GetInterface()->BX_CallFunction("ConvertStaticPathToNativeOSPath",
+                                                                BXI_GetConsole().path);
+        std::ifstream in(path ? path : "");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     static bool started_;
     static std::filesystem::path standin_root_;
 };
@@ -97,9 +108,14 @@ TEST_F(ProgramSteamStore, StoreLinkReachesTheShellsOpenWhileTheOverlayIsOff) {
     // A call into a slot the module never uses would mean a declaration out of place.
     EXPECT_EQ(calls.find("# unexpected call"), std::string::npos) << calls;
 
-    // Other links the game names still stop before the shell.
+    // Other links the game names still stop before the shell, the client's other steam: commands
+    // too, each with its line in the program's log.
     g_opened.clear();
-    EXPECT_STREQ(bx->BX_CallFunction("OpenURL", "file:///C:/windows/notepad.exe"), "OK");
+    for (const char* link : {"file:///C:/windows/notepad.exe", "steam://run/480//-probe"}) {
+        EXPECT_STREQ(bx->BX_CallFunction("OpenURL", link), "OK") << link;
+        EXPECT_NE(Log().find("OpenURL refused '" + std::string(link) + "'"), std::string::npos) << link << "\n"
+                                                                                             << Log();
+    }
     EXPECT_TRUE(g_opened.empty());
 }
 

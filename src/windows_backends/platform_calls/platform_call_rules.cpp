@@ -29,11 +29,30 @@ void ToBackslashes(char* text) {
         if (*text == '/') *text = '\\';
 }
 
+// The platform client behind steam: links also runs and installs games and opens its console;
+// only its store pages may be opened: "steam://purchase/<id>" or "steam://store/<id>", the id of
+// letters, digits, '-' and '_' (empty: the store's front page).
+bool IsStoreLink(const char* link) {
+    const char* id = nullptr;
+    if (StartsWithIgnoringCase(link, "steam://purchase/"))
+        id = link + std::strlen("steam://purchase/");
+    else if (StartsWithIgnoringCase(link, "steam://store/"))
+        id = link + std::strlen("steam://store/");
+    if (!id) return false;
+    for (; *id; ++id) {
+        const char c = *id;
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '-' || c == '_';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool BXI_IsOpenableUrl(const char* link) {
     return link && (StartsWithIgnoringCase(link, "http://") || StartsWithIgnoringCase(link, "https://") ||
-                    StartsWithIgnoringCase(link, "steam:"));
+                    IsStoreLink(link));
 }
 
 bool BXI_IsOpenableMailLink(const char* link) { return link && StartsWithIgnoringCase(link, "mailto:"); }

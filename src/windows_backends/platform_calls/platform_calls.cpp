@@ -118,7 +118,7 @@ void OpenLink(const char* command, const char* link, bool mail) {
     const bool allowed = mail ? BXI_IsOpenableMailLink(link) : BXI_IsOpenableUrl(link);
     if (!allowed) {
         BXI_Print(BX_LOG_WARNING, "%s refused '%s': only %s links are opened.", command, link ? link : "(null)",
-                  mail ? "mailto:" : "http://, https:// and steam:");
+                  mail ? "mailto:" : "http://, https:// and steam: store");
         return;
     }
     const intptr_t result = g_shell_open.load()(link);

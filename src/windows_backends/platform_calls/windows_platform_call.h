@@ -8,9 +8,10 @@
 //   again; callers never free them.
 // - Main thread only: the buffers are unguarded, and the dialogs, boxes, clipboard and the
 //   mouse-message pump belong to the window's thread.
-// - Outside input never picks what the shell runs: only http://, https:// and steam: links
-//   (and mailto: links for mail drafts) are handed to the shell's "open"; a steam: link goes
-//   to the Steam client's own handler, which is how the store opens while its overlay is off.
+// - Outside input never picks what the shell runs: only http://, https:// and steam: store
+//   links (and mailto: links for mail drafts) are handed to the shell's "open"; a store link
+//   goes to the Steam client's own handler, which is how the store opens while its overlay is
+//   off. The client's other steam: commands (run, install, console) are refused.
 // - Answers never overrun their buffers: a result that does not fit is refused with a log line.
 #pragma once
 
@@ -45,8 +46,10 @@ void BXI_PostAccountsEvent(int32_t value);
 using BXShellOpen = intptr_t (*)(const char* target);
 BXShellOpen BXI_SetShellOpen(BXShellOpen open);
 
-// Whether a link may be opened (schemes in any letter case): "http://", "https://" or "steam:"
-// for "OpenURL", "mailto:" for mail drafts. Paths, file: links and other schemes are refused.
+// Whether a link may be opened (schemes in any letter case): "http://", "https://" or a store
+// page, "steam://purchase/<id>" or "steam://store/<id>" with an id of letters, digits, '-' and
+// '_', for "OpenURL"; "mailto:" for mail drafts. Paths, file: links, other steam: commands and
+// other schemes are refused.
 bool BXI_IsOpenableUrl(const char* link);
 bool BXI_IsOpenableMailLink(const char* link);
 

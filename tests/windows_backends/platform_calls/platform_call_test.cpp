@@ -174,7 +174,7 @@ TEST_F(PlatformCallTest, ReadMouseDeltaMeasuresFromTheWindowCentreAndRecentres) 
     EXPECT_EQ(now.y, centre.y);
 }
 
-TEST_F(PlatformCallTest, OnlyWebSteamAndMailLinksReachTheShell) {
+TEST_F(PlatformCallTest, OnlyWebStoreAndMailLinksReachTheShell) {
     ReportRecorder report(true);
     BXI_SetShellOpen(RecordOpen);
     const struct {
@@ -188,6 +188,15 @@ TEST_F(PlatformCallTest, OnlyWebSteamAndMailLinksReachTheShell) {
         {"IPHONE_OpenURL", "http://example.com", true, true},
         {"OpenURL", "steam://purchase/480", true, true},
         {"OpenURL", "Steam://purchase/", true, true},
+        {"OpenURL", "STEAM://Store/480", true, true},
+        {"OpenURL", "steam://purchase/my-game_2", true, true},
+        // The client's other commands run and install games and open its console.
+        {"OpenURL", "steam://run/480//-probe", false, true},
+        {"OpenURL", "STEAM://nav/console?x", false, true},
+        {"OpenURL", "steam://purchase/480//../run/480?x", false, true},
+        {"OpenURL", "steam://purchase/480 -x", false, true},
+        {"OpenURL", "steam:purchase/480", false, true},
+        {"OpenURL", "steam://install/480", false, true},
         {"OpenURL", "steamx://purchase/480", false, true},
         {"OpenURL", "steam.exe", false, true},
         {"OpenURL", "C:\\windows\\system32\\calc.exe", false, true},
