@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "platform/startup_trace.h"
@@ -19,10 +18,13 @@ using StepLibraries = std::array<HMODULE, BX_PREFETCH_STEP_COUNT>;
 struct Prefetch {
     StepWork work{};
     StepLibraries loaded{};  // written by the helper, read after it ended
-    std::mutex mutex;
+    std::mutex mutex;        // guards sound, helper and, once the helper has ended, loaded
     std::condition_variable decided;
     SoundDecision sound = SoundDecision::kUndecided;
     std::thread helper;
+    // Held for a whole finish: a second finish (the exit handler on another thread) waits until
+    // the first has joined the helper and released its libraries, then finds nothing to do.
+    std::mutex finishing;
 };
 
 Prefetch g_prefetch;
@@ -59,7 +61,10 @@ BXPrefetchWork BXI_GetPrefetchWork(BXPrefetchStep step) {
 }
 
 void BXI_StartStartupPrefetch() {
-    if (g_prefetch.helper.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(g_prefetch.mutex);
+        if (g_prefetch.helper.joinable()) return;
+    }
     bool any = false;
     for (BXPrefetchWork work : g_prefetch.work) any = any || work;
     if (!any) return;
@@ -67,16 +72,14 @@ void BXI_StartStartupPrefetch() {
     // before the process's statics go away; handlers registered later run earlier.
     static const bool finishing_at_exit = std::atexit(FinishAtExit) == 0;
     if (!finishing_at_exit) return;
-    {
-        std::lock_guard<std::mutex> lock(g_prefetch.mutex);
-        g_prefetch.sound = SoundDecision::kUndecided;
-    }
+    std::lock_guard<std::mutex> lock(g_prefetch.mutex);
+    g_prefetch.sound = SoundDecision::kUndecided;
+    g_prefetch.loaded = {};
     try {
         // The helper reads its own copy: the installed steps may change after the start.
-        g_prefetch.loaded = {};
         g_prefetch.helper = std::thread(RunSteps, g_prefetch.work, &g_prefetch.loaded);
-    } catch (const std::system_error&) {
-        // Start-up goes on without the prefetch.
+    } catch (...) {
+        // No thread, or no memory for one: start-up goes on without the prefetch.
     }
 }
 
@@ -90,11 +93,21 @@ void BXI_DecideSoundPrefetch(bool game_plays_sound) {
 }
 
 void BXI_FinishStartupPrefetch() {
+    std::lock_guard<std::mutex> finishing(g_prefetch.finishing);
     BXI_DecideSoundPrefetch(false);
-    if (!g_prefetch.helper.joinable()) return;
-    g_prefetch.helper.join();
-    for (HMODULE& library : g_prefetch.loaded) {
-        if (library) FreeLibrary(library);
-        library = nullptr;
+    std::thread helper;
+    {
+        std::lock_guard<std::mutex> lock(g_prefetch.mutex);
+        helper = std::move(g_prefetch.helper);
     }
+    if (!helper.joinable()) return;
+    helper.join();
+    StepLibraries loaded;
+    {
+        std::lock_guard<std::mutex> lock(g_prefetch.mutex);
+        loaded = g_prefetch.loaded;
+        g_prefetch.loaded = {};
+    }
+    for (HMODULE library : loaded)
+        if (library) FreeLibrary(library);
 }

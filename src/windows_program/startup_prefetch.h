@@ -20,7 +20,9 @@
 //   pre-initialisation has said so (BXI_DecideSoundPrefetch). Finishing without the decision
 //   means no.
 // - Without a helper thread (it could not be started) start-up runs as without the prefetch.
-// - Main thread only, apart from the steps themselves, which run on the helper.
+// - Start and decide on the main thread; the steps run on the helper. Finishing runs on the main
+//   thread and from the exit handler on whichever thread ends the process: the first finish
+//   joins the helper and releases the libraries, any other waits for it and does nothing.
 #pragma once
 
 #include <windows.h>
@@ -45,5 +47,5 @@ void BXI_StartStartupPrefetch();
 // Whether the sound devices are asked for; the first decision of a start holds.
 void BXI_DecideSoundPrefetch(bool game_plays_sound);
 // Decides no sound when still undecided, waits for the helper to end and releases the libraries
-// the steps loaded.
+// the steps loaded, once per start whichever threads call it.
 void BXI_FinishStartupPrefetch();

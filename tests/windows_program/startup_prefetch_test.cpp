@@ -1,11 +1,13 @@
 // The start-up prefetch: its steps in turn on a helper thread, the sound step held until the
-// game's word, and finishing, which waits for the helper and releases what the steps loaded.
+// game's word, and finishing, which waits for the helper and releases what the steps loaded,
+// once, even when two threads finish at once.
 #include "windows_program/startup_prefetch.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,6 +103,36 @@ TEST_F(StartupPrefetch, NoSoundStepWithoutTheGamesWord) {
         EXPECT_EQ(StepsRun(), (std::vector<BXPrefetchStep>{BX_PREFETCH_GRAPHICS_DRIVER, BX_PREFETCH_GAME_PADS}));
         EXPECT_EQ(GetModuleHandleA(kStepLibrary), nullptr);
     }
+}
+
+// The main thread finishing after core initialisation while another thread ends the process
+// (a popup's Cancel: the exit handler finishes too), here with more threads than that so that
+// the finishes overlap: each returns only once the helper has ended, and the library a step
+// loaded is released once, not from under the part of the program that holds its own
+// reference.
+TEST_F(StartupPrefetch, FinishingFromThreadsAtOnceReleasesEachLibraryOnce) {
+    HMODULE held = LoadLibraryA(kStepLibrary);  // the pads' own reference
+    ASSERT_NE(held, nullptr);
+    BXI_StartStartupPrefetch();
+    BXI_DecideSoundPrefetch(true);
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    size_t steps_seen[8] = {};
+    std::vector<std::thread> finishers;
+    for (size_t& seen : steps_seen) {
+        finishers.emplace_back([go, &seen] {
+            WaitForSingleObject(go, INFINITE);
+            BXI_FinishStartupPrefetch();
+            seen = StepsRun().size();
+        });
+    }
+    SetEvent(go);  // while the helper is still in its slow first step
+    for (std::thread& finisher : finishers) finisher.join();
+    CloseHandle(go);
+
+    for (size_t seen : steps_seen) EXPECT_EQ(seen, 3u) << "a finish returned before the helper ended";
+    EXPECT_EQ(GetModuleHandleA(kStepLibrary), held) << "the step's library was released more than once";
+    FreeLibrary(held);
+    EXPECT_EQ(GetModuleHandleA(kStepLibrary), nullptr) << "the step's library was never released";
 }
 
 }  // namespace
