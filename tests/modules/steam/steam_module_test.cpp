@@ -363,8 +363,9 @@ TEST_F(SteamModuleTest, WorkshopSubmitsInARowCompleteTheLastOnItsOwnItem) {
         EXPECT_STREQ("777", old->published_id);
         EXPECT_STREQ(new_first ? nullptr : "5005", fresh->published_id);
         EXPECT_EQ(new_first ? 1 : 3, first->progress);
-        std::vector<std::string> updated;
-        for (const std::string& line : CallsWith("ISteamUGC::StartItemUpdate 480 ")) updated.push_back(line.substr(31));
+        const std::string start = "ISteamUGC::StartItemUpdate 480 ";
+        std::vector<std::string> updated;  // the ids whose update began
+        for (const std::string& line : CallsWith(start)) updated.push_back(line.substr(start.size()));
         const std::vector<std::string> expected_updates =
             new_first ? std::vector<std::string>{"777"} : std::vector<std::string>{"777", "5005"};
         EXPECT_EQ(expected_updates, updated);
