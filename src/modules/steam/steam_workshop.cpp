@@ -85,13 +85,24 @@ CWorkshopItemCreate::~CWorkshopItemCreate() {
 }
 
 void CWorkshopItemCreate::SetCurrentItem(UGCItem* item) {
-    // A detached item whose results will no longer come (a new submit took its place).
-    if (current_detached_ && current_item_ != item) {
-        create_result_.Cancel();
-        update_result_.Cancel();
-        UGCImplementationSteam::FreeItem(current_item_);
-        current_detached_ = false;
-    }
+    if (current_item_ == item) return;
+    // The answers still due were asked for the earlier item, and either kind would otherwise be
+    // applied to this one (its id, its texts sent to the wrong workshop item, its success).
+    // Steam goes on with what it was already asked: an update already submitted is applied to
+    // its own item, and a creation leaves an empty workshop item that nothing fills.
+    if (current_item_ && create_result_.IsActive())
+        g_bx->BX_Print(1,
+                       "Steam UGC item '%s' was replaced by a newer submit before Steam answered; a workshop item "
+                       "Steam creates for it stays empty.",
+                       Printable(current_item_->title));
+    else if (current_item_ && update_result_.IsActive())
+        g_bx->BX_Print(1, "Steam UGC item '%s' was replaced by a newer submit before Steam answered.",
+                       Printable(current_item_->title));
+    create_result_.Cancel();
+    update_result_.Cancel();
+    update_handle_ = 0;
+    if (current_detached_) UGCImplementationSteam::FreeItem(current_item_);
+    current_detached_ = false;
     current_item_ = item;
 }
 

@@ -8,7 +8,8 @@
 // - Items are the implementation's: the program reads them and never frees them. A successful
 //   subscriptions query rebuilds the lists, which frees the items handed out before, with one
 //   exception: the item being created or updated stays alive until its last result arrived.
-// - One item at a time is created or updated; a second submit takes the place of the first.
+// - One item at a time is created or updated; a second submit takes the place of the first, whose
+//   answers still due (creation and update alike) are dropped, so no answer reaches another item.
 // - The upload progress is asked with the update handle of the upload in flight, and is shown
 //   on the item being uploaded only.
 #pragma once

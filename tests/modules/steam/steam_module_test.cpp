@@ -1,5 +1,5 @@
 // The Steam module as the host loads it: start-up and its failures, the string commands, the
-// overlay pause, and the cloud and achievement services through the host's sub-tables.
+// overlay pause, and the cloud, achievement and workshop services through the host's sub-tables.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/api/interface_tables.h"
+#include "core/input/events.h"
 #include "steam_test_env.h"
 
 namespace {
@@ -23,6 +24,17 @@ ExtensionModule* SteamModule() {
 std::string Answer(const char* command, const char* argument) {
     const char* answer = BXI_CallExtensionFunction(command, argument);
     return answer ? answer : "<null>";
+}
+
+std::vector<int> g_ugc_outcomes;  // the failed field of each workshop event, in order
+
+int BX_CALL RecordUGC(BX_Event event) {
+    if (event.type == BX_EVENT_UGC) g_ugc_outcomes.push_back(event.payload.ugc.failed);
+    return 0;
+}
+
+const char* BX_CALL SteamAppId(const char* key) {
+    return key && std::strcmp(key, "steam_app_id") == 0 ? "480" : nullptr;
 }
 
 }  // namespace
@@ -310,4 +322,55 @@ TEST_F(SteamModuleTest, StatisticsCallbacksAreLoggedForThisGameOnly) {
     ASSERT_EQ(stores + 1, AdvanceClockUntilStored());
     RunFrame();
     EXPECT_EQ(1, CountPrints(BX_LOG_INFO, "Stored Achievement for Steam"));
+}
+
+TEST_F(SteamModuleTest, WorkshopSubmitsInARowCompleteTheLastOnItsOwnItem) {
+    // A new item and an update of item 777, submitted in both orders before Steam answered: the
+    // first one's answers are dropped, whichever kind is due.
+    BXI_GetInterface()->BX_GetProductValue = SteamAppId;
+    StartHost({"create_item 1 5005", "submit_item 1"}, "STEAM");
+    BX_UGCInterface* ugc = BXI_GetInterface()->ugc;
+    ASSERT_TRUE(ugc->BX_UGC_IsAvailable());
+    State().host_program.event = RecordUGC;
+    for (bool new_first : {true, false}) {
+        SCOPED_TRACE(new_first ? "new item, then 777" : "777, then new item");
+        BXI_DispatchPendingEvents();
+        g_ugc_outcomes.clear();
+        ClearCallLog();
+        UGCItem fresh_item{}, old_item{};
+        fresh_item.title = const_cast<char*>("Fresh");
+        old_item.published_id = const_cast<char*>("777");
+        old_item.title = const_cast<char*>("Old");
+        for (UGCItem* item : {&fresh_item, &old_item}) {
+            item->description = const_cast<char*>("A track");
+            item->content_folder = const_cast<char*>("user://track");
+        }
+        UGCItem* first = ugc->BX_UGC_SubmitItem(new_first ? &fresh_item : &old_item);
+        UGCItem* second = ugc->BX_UGC_SubmitItem(new_first ? &old_item : &fresh_item);
+        ASSERT_TRUE(first && second);
+        UGCItem* fresh = new_first ? first : second;
+        UGCItem* old = new_first ? second : first;
+        ASSERT_TRUE(WaitUntil([this] {
+            RunFrame();
+            BXI_DispatchPendingEvents();
+            return !g_ugc_outcomes.empty();
+        }));
+        for (int frame = 0; frame < 3; ++frame) RunFrame();  // a late answer to the first would come now
+        BXI_DispatchPendingEvents();
+
+        EXPECT_EQ(std::vector<int>{0}, g_ugc_outcomes);
+        EXPECT_EQ(100, second->progress);
+        EXPECT_STREQ("777", old->published_id);
+        EXPECT_STREQ(new_first ? nullptr : "5005", fresh->published_id);
+        EXPECT_EQ(new_first ? 1 : 3, first->progress);
+        const std::string start = "ISteamUGC::StartItemUpdate 480 ";
+        std::vector<std::string> updated;  // the ids whose update began
+        for (const std::string& line : CallsWith(start)) updated.push_back(line.substr(start.size()));
+        const std::vector<std::string> expected_updates =
+            new_first ? std::vector<std::string>{"777"} : std::vector<std::string>{"777", "5005"};
+        EXPECT_EQ(expected_updates, updated);
+        const std::vector<std::string> titles = CallsWith("ISteamUGC::SetItemTitle ");
+        ASSERT_EQ(updated.size(), titles.size());
+        EXPECT_NE(std::string::npos, titles.back().find(new_first ? "'Old'" : "'Fresh'")) << titles.back();
+    }
 }

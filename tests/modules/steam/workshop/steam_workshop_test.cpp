@@ -1,6 +1,7 @@
 // The Steam workshop service against the steam_api stand-in: start-up, the subscribed items with
 // their install folders, subscribing, the create and update chain with its outcomes, the
-// per-frame progress, and a refresh while a submit is still waiting for Steam.
+// per-frame progress, a refresh while a submit is still waiting for Steam, and a second submit
+// while the first one is.
 #include "modules/steam/steam_workshop.h"
 
 #include <cstdio>
@@ -313,6 +314,73 @@ TEST_F(SteamWorkshopTest, ARefreshKeepsThePendingSubmitAlive) {
     EXPECT_TRUE(workshop->AreSubscriptionsLoaded());
     EXPECT_EQ(workshop->CountOwnItems(), 0);
     EXPECT_EQ(Calls("ISteamUGC::StartItemUpdate"), std::vector<std::string>{"ISteamUGC::StartItemUpdate 480 6006"});
+}
+
+// A new item and an update of item 777 submitted before Steam answered either, in both orders:
+// the last submit completes on its own item, and the answers still due to the first one (its
+// creation, or its update) reach no item: no id, no texts, no subscription, no success.
+TEST_F(SteamWorkshopTest, ASecondSubmitDropsTheAnswersDueToTheFirst) {
+    struct Case {
+        bool new_first;
+        std::vector<std::string> updates;  // per StartItemUpdate: id, title and change note sent
+        const char* subscribed;
+        const char* replaced;  // the warning
+    } cases[] = {
+        {true, {"777 'Old' 'Updated.'"}, "777",
+         "Steam UGC item 'Fresh' was replaced by a newer submit before Steam answered; a workshop item Steam creates "
+         "for it stays empty."},
+        {false, {"777 'Old' 'Updated.'", "5005 'Fresh' 'First version.'"}, "5005",
+         "Steam UGC item 'Old' was replaced by a newer submit before Steam answered."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.new_first ? "new item, then 777" : "777, then new item");
+        Start("create_item 1 5005\nsubmit_item 1\n");
+        UGCItem fresh_item = Item(nullptr, "new", 0, !c.new_first);
+        fresh_item.title = const_cast<char*>("Fresh");
+        UGCItem old_item = Item("777", "old", 1, c.new_first);  // only the second one subscribes
+        old_item.title = const_cast<char*>("Old");
+        UGCItem* first = workshop->SubmitItem(c.new_first ? &fresh_item : &old_item);
+        UGCItem* second = workshop->SubmitItem(c.new_first ? &old_item : &fresh_item);
+        ASSERT_TRUE(first && second);
+        UGCItem* fresh = c.new_first ? first : second;
+        UGCItem* old = c.new_first ? second : first;
+
+        WaitForEvents(1);
+        Pump(50);  // a late answer to the first submit would come now
+        const std::vector<SteamRecordedEvent> got = WaitForEvents(1);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].ugc_failed, 0);
+        EXPECT_EQ(second->progress, 100);
+        EXPECT_STREQ(old->published_id, "777");
+        if (c.new_first) {
+            EXPECT_EQ(fresh->published_id, nullptr);
+            EXPECT_EQ(fresh->progress, 1);
+        } else {
+            EXPECT_STREQ(fresh->published_id, "5005");
+            EXPECT_EQ(old->progress, 3);
+        }
+
+        std::vector<std::string> updates;
+        for (const std::string& line : Calls("ISteamUGC::")) {
+            const std::string start = "ISteamUGC::StartItemUpdate 480 ";
+            if (line.compare(0, start.size(), start) == 0) {
+                updates.push_back(line.substr(start.size()));
+            } else if (!updates.empty() && (line.compare(0, 24, "ISteamUGC::SetItemTitle ") == 0 ||
+                                            line.compare(0, 28, "ISteamUGC::SubmitItemUpdate ") == 0)) {
+                updates.back() += line.substr(line.find(' ', line.find(' ') + 1));
+            }
+        }
+        EXPECT_EQ(updates, c.updates);
+        EXPECT_EQ(Calls("ISteamUGC::SubscribeItem"),
+                  std::vector<std::string>{std::string("ISteamUGC::SubscribeItem ") + c.subscribed});
+        EXPECT_TRUE(Printed(c.replaced));
+
+        workshop.reset();
+        StopSteam();
+        std::remove((base_ + "/steam/calls.log").c_str());
+        std::lock_guard<std::mutex> lock(mutex);
+        events.clear();
+    }
 }
 
 TEST_F(SteamWorkshopTest, OpenWorkshopShowsTheAppsWorkshopPage) {
