@@ -317,7 +317,7 @@ void BXI_FreeBitmapPixels(BitmapRecord* bitmap) {
     if (!bitmap || !bitmap->name || IsPlaceholder(bitmap->name)) return;
     ImageLoaderImp* loader = BXI_GetImageLoader();
     if (bitmap->atlas) {
-        if (bitmap->pixels == bitmap->atlas->pixels) bitmap->pixels = nullptr;
+        bitmap->pixels = nullptr;  // borrowed from the current frame
         loader->FreeImagePixels(bitmap->atlas);
     } else if (bitmap->frames) {
         for (int i = 0; i < bitmap->frame_count; ++i) {
