@@ -1,6 +1,7 @@
 // Sequences free what they own and nothing more: a sequence whose .bms file is not written or
-// does not read back keeps frames that own their pixels. Each is drawn, hibernated, taken again
-// and removed; AddressSanitizer sees any pixels freed twice or used after they were freed.
+// does not read back keeps frames that own their pixels, and a resize of a sequence leaves its
+// frames alone. Each is drawn, hibernated, taken again and removed; AddressSanitizer sees any
+// pixels freed twice or used after they were freed.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -107,4 +108,37 @@ TEST_F(SequenceOwnershipTest, SequenceNotWrittenOrNotReadBackKeepsItsOwnFrames) 
             EXPECT_EQ(started_->live_textures(), own_textures) << name;
         }
     }
+}
+
+// A resize of a sequence is refused with a line naming it: the frames (their own pixels, or
+// areas of the atlas read back from the .bms file) keep their size and colours.
+TEST_F(SequenceOwnershipTest, ResizingASequenceLeavesItsFramesAlone) {
+    fs_test::MakeNativeFolders(Root(SCHEME_RES) + "/data");
+    BX_FileSystem_AddSearchPath("res://data/", true);
+    PutFrames("run_");
+    PutFrames("walk-");
+    const int own_textures = started_->live_textures();  // the batch renderer's
+    struct Case {
+        const char* name;
+        bool atlas;
+    } cases[] = {{"run_*.png", false}, {"walk.bms", true}};
+    for (const Case& c : cases) {
+        BitmapRecord* sequence = BX_Graphics_LoadBitmap(c.name, CACHE_SYSTEM_MEMORY | CACHE_GPU_MEMORY);
+        ASSERT_NE(sequence, nullptr) << c.name;
+        ASSERT_EQ(sequence->frame_count, 4) << c.name;
+        EXPECT_EQ(sequence->atlas != nullptr, c.atlas) << c.name;
+        recorder_.Clear();
+
+        BX_Graphics_ResizeBitmap(sequence, 8, 8);
+        EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "BX_Graphics_ResizeBitmap: bitmap '" + std::string(c.name) +
+                                                              "' is a sequence of 4 frames, which cannot be resized"),
+                  1)
+            << c.name;
+        BX_Graphics_SetBitmapFrame(sequence, 0);
+        EXPECT_EQ(sequence->pixels, sequence->frames[0].pixels) << c.name;
+        EXPECT_EQ(sequence->width, 6) << c.name;
+        ExpectFramesDrawn(sequence, c.name);
+        BX_Graphics_RemoveBitmapHandle(sequence);
+    }
+    EXPECT_EQ(started_->live_textures(), own_textures);
 }
