@@ -25,17 +25,29 @@ BXString BXI_SafeWriteTemporaryName(const char* native_path) {
                                 static_cast<unsigned long long>(now) & 0xffffffull);
 }
 
-bool BXI_WriteFileSafely(const char* native_path, const void* data, int size) {
-    if (!native_path || size < 0 || (size > 0 && !data)) return false;
-    BXString temporary = BXI_SafeWriteTemporaryName(native_path);
-    FILE* stream = BXI_NativeOpenFile(temporary.text, "wb");
+FILE* BXI_OpenSafeWrite(const char* native_path, BXString* temporary) {
+    if (!native_path || !temporary) return nullptr;
+    *temporary = BXI_SafeWriteTemporaryName(native_path);
+    return BXI_NativeOpenFile(temporary->text, "wb");
+}
+
+bool BXI_FinishSafeWrite(FILE* stream, const BXString& temporary, const char* native_path, bool written) {
     if (!stream) return false;
-    bool written = size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), stream) == static_cast<size_t>(size);
     written = BXI_NativeFlushToDisk(stream) && written;
     written = std::fclose(stream) == 0 && written;
     if (written && BXI_NativeReplaceFile(temporary.text, native_path)) return true;
     BXI_NativeDeleteFile(temporary.text);
     return false;
+}
+
+bool BXI_WriteFileSafely(const char* native_path, const void* data, int size) {
+    if (!native_path || size < 0 || (size > 0 && !data)) return false;
+    BXString temporary;
+    FILE* stream = BXI_OpenSafeWrite(native_path, &temporary);
+    if (!stream) return false;
+    const bool written =
+        size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), stream) == static_cast<size_t>(size);
+    return BXI_FinishSafeWrite(stream, temporary, native_path, written);
 }
 
 bool BXI_IsSafeWriteTemporaryName(const char* name) {

@@ -8,10 +8,20 @@
 // as it was and the result is false; callers report.
 #pragma once
 
+#include <cstdio>
+
 #include "base/util/strings.h"
 
 // Writes size bytes (0 makes an empty file) to a native path.
 bool BXI_WriteFileSafely(const char* native_path, const void* data, int size);
+
+// The same for a writer that makes its bytes through a C stream. BXI_OpenSafeWrite opens a
+// fresh temporary file for a write to native_path (null when it cannot; temporary receives its
+// name). BXI_FinishSafeWrite closes the stream and, when the writer says it wrote everything
+// and the bytes reached the disk, renames the temporary file over native_path; otherwise it
+// removes the temporary file. The result says whether native_path now holds the new bytes.
+FILE* BXI_OpenSafeWrite(const char* native_path, BXString* temporary);
+bool BXI_FinishSafeWrite(FILE* stream, const BXString& temporary, const char* native_path, bool written);
 
 // A fresh temporary name for a write to native_path.
 BXString BXI_SafeWriteTemporaryName(const char* native_path);

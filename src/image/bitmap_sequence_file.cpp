@@ -5,6 +5,7 @@
 
 #include "base/report.h"
 #include "base/util/strings.h"
+#include "filesystem/safe_write.h"
 #include "image/bitmap_packer.h"
 #include "image/image_loader.h"
 
@@ -98,10 +99,9 @@ void BXI_DeleteSequenceRecords(BitmapRecord* bitmap) {
         }
         std::free(bitmap->frames);
     }
-    // Without an atlas the bitmap borrowed its current frame's pixels.
-    if (bitmap->frames && !atlas) bitmap->pixels = nullptr;
+    // A sequence's pixels pointer is its current frame's: borrowed, whoever owns it.
+    if (bitmap->frames || atlas) bitmap->pixels = nullptr;
     if (atlas) {
-        if (bitmap->pixels == atlas->pixels) bitmap->pixels = nullptr;
         FreeRecordData(atlas);
         delete atlas;
     }
@@ -109,6 +109,17 @@ void BXI_DeleteSequenceRecords(BitmapRecord* bitmap) {
     bitmap->frame_count = 0;
     bitmap->atlas = nullptr;
     std::memset(&bitmap->hardware, 0, sizeof(bitmap->hardware));
+}
+
+void BXI_FreeSequenceAtlas(BitmapRecord* bitmap) {
+    if (!bitmap || !bitmap->atlas) return;
+    BitmapRecord* atlas = bitmap->atlas;
+    for (int i = 0; bitmap->frames && i < bitmap->frame_count; ++i)
+        if (bitmap->frames[i].atlas == atlas) bitmap->frames[i].atlas = nullptr;
+    if (bitmap->pixels == atlas->pixels) bitmap->pixels = nullptr;
+    FreeRecordData(atlas);
+    delete atlas;
+    bitmap->atlas = nullptr;
 }
 
 bool BXI_ReadSequenceRLE(BitmapRecord* bitmap, BXByteReader* reader) {
@@ -268,58 +279,62 @@ bool BXI_SaveBitmapSequence(BitmapRecord* bitmap, const char* native_path) {
     for (int i = 0; i < count; ++i)
         if (!bitmap->frames[i].duplicate_of) listed[listed_count++] = &bitmap->frames[i];
 
-    if (bitmap->atlas) {
-        FreeRecordData(bitmap->atlas);
-        delete bitmap->atlas;
-        bitmap->atlas = nullptr;
-    }
+    BXI_FreeSequenceAtlas(bitmap);
     BitmapRecord* atlas = new BitmapRecord();
     std::memset(static_cast<void*>(atlas), 0, sizeof(BitmapRecord));
-    if (!BXI_PackBitmaps(atlas, listed, listed_count, 2048, 2048)) {
+    const bool packed = BXI_PackBitmaps(atlas, listed, listed_count, 2048, 2048);
+    std::free(listed);
+    if (!packed) {
         FreeRecordData(atlas);
         delete atlas;
-        std::free(listed);
         BXI_Popup(BX_LOG_WARNING, "BXI_SaveBitmapSequence: bitmaps didn't fit into atlas, not creating file '%s'.",
                   shown_path);
         return false;
     }
-    std::free(listed);
-    bitmap->atlas = atlas;
 
-    FILE* stream = native_path ? std::fopen(native_path, "wb") : nullptr;
-    if (!stream) {
+    // The atlas joins the bitmap only once the whole file is written; a file cut short by a
+    // failed write never replaces one that was there.
+    BXString temporary;
+    FILE* stream = native_path ? BXI_OpenSafeWrite(native_path, &temporary) : nullptr;
+    bool ok = stream != nullptr;
+    if (stream) {
+        ok = std::fwrite(kMagic, 1, 13, stream) == 13 && WriteU32(stream, uint32_t(count)) &&
+             std::fwrite("RGBA", 1, 4, stream) == 4;
+        BXI_PrintDebug("Writing bitmap sequence atlas.");
+        ok = ok && std::fwrite("ATLAS\0\0\0", 1, 8, stream) == 8 && WriteU32(stream, 0);
+        for (int i = 0; ok && i < count; ++i) {
+            const BitmapRecord* frame = &bitmap->frames[i];
+            const BitmapRecord* area = frame->duplicate_of ? frame->duplicate_of : frame;
+            BXI_PrintDebug("Writing frame num %d - %d", i, frame->current_frame);
+            uint8_t entry[kFrameEntryBytes];
+            PutU32(entry, uint32_t(frame->width));
+            PutU32(entry + 4, uint32_t(frame->height));
+            PutU32(entry + 8, uint32_t(frame->current_frame));
+            PutFloat(entry + 12, frame->rate);
+            PutFloat(entry + 16, area->hardware.left);
+            PutFloat(entry + 20, area->hardware.top);
+            PutFloat(entry + 24, area->hardware.right);
+            PutFloat(entry + 28, area->hardware.bottom);
+            ok = std::fwrite(entry, 1, kFrameEntryBytes, stream) == kFrameEntryBytes;
+        }
+        ok = ok && std::fwrite("PNG\0", 1, 4, stream) == 4;
+        long placeholder = std::ftell(stream);
+        ok = ok && WriteU32(stream, 0) && WritePNG(atlas, stream);
+        long end = std::ftell(stream);
+        if (ok && placeholder >= 0 && end >= placeholder + 4) {
+            ok = std::fseek(stream, placeholder, SEEK_SET) == 0 &&
+                 WriteU32(stream, uint32_t(end - placeholder - 4)) && std::fseek(stream, 0, SEEK_END) == 0;
+        } else {
+            ok = false;
+        }
+        ok = BXI_FinishSafeWrite(stream, temporary, native_path, ok);
+    }
+    if (!ok) {
+        FreeRecordData(atlas);
+        delete atlas;
         BXI_Popup(BX_LOG_WARNING, "Unable to save bitmap sequence '%s' to file '%s'", name, shown_path);
         return false;
     }
-    bool ok = std::fwrite(kMagic, 1, 13, stream) == 13 && WriteU32(stream, uint32_t(count)) &&
-              std::fwrite("RGBA", 1, 4, stream) == 4;
-    BXI_PrintDebug("Writing bitmap sequence atlas.");
-    ok = ok && std::fwrite("ATLAS\0\0\0", 1, 8, stream) == 8 && WriteU32(stream, 0);
-    for (int i = 0; ok && i < count; ++i) {
-        const BitmapRecord* frame = &bitmap->frames[i];
-        const BitmapRecord* area = frame->duplicate_of ? frame->duplicate_of : frame;
-        BXI_PrintDebug("Writing frame num %d - %d", i, frame->current_frame);
-        uint8_t entry[kFrameEntryBytes];
-        PutU32(entry, uint32_t(frame->width));
-        PutU32(entry + 4, uint32_t(frame->height));
-        PutU32(entry + 8, uint32_t(frame->current_frame));
-        PutFloat(entry + 12, frame->rate);
-        PutFloat(entry + 16, area->hardware.left);
-        PutFloat(entry + 20, area->hardware.top);
-        PutFloat(entry + 24, area->hardware.right);
-        PutFloat(entry + 28, area->hardware.bottom);
-        ok = std::fwrite(entry, 1, kFrameEntryBytes, stream) == kFrameEntryBytes;
-    }
-    ok = ok && std::fwrite("PNG\0", 1, 4, stream) == 4;
-    long placeholder = std::ftell(stream);
-    ok = ok && WriteU32(stream, 0) && WritePNG(atlas, stream);
-    long end = std::ftell(stream);
-    if (ok && placeholder >= 0 && end >= placeholder + 4) {
-        ok = std::fseek(stream, placeholder, SEEK_SET) == 0 && WriteU32(stream, uint32_t(end - placeholder - 4)) &&
-             std::fseek(stream, 0, SEEK_END) == 0;
-    } else {
-        ok = false;
-    }
-    ok = std::fclose(stream) == 0 && ok;
-    return ok;
+    bitmap->atlas = atlas;
+    return true;
 }

@@ -6,11 +6,15 @@
 // stream, or "RLE\0" + uint32 width, uint32 height + runs (uint8 count, B, G, R, A).
 //
 // Rules:
-// - Files are written with the C runtime and read through the file API; the reader checks
-//   every count and size against the bytes it has, and a run-length atlas ends at the end of
-//   the input. A file that cannot be read leaves the bitmap without frames or atlas.
+// - Files are written with the C runtime, through a temporary file renamed over the target
+//   once complete, and read through the file API; the reader checks every count and size
+//   against the bytes it has, and a run-length atlas ends at the end of the input. A file that
+//   cannot be read leaves the bitmap without frames or atlas.
 // - A sequence owns its frame array and its atlas record; frames own their names and, without
-//   an atlas, their pixels; a duplicate frame owns nothing.
+//   an atlas, their pixels; a duplicate frame owns nothing. The sequence's own pixels pointer
+//   is always borrowed from its current frame.
+// - Saving attaches the packed atlas to the bitmap only when the whole file was written; until
+//   the caller replaces the frames with the file's, the frames still own their pixels.
 #pragma once
 
 #include <cstddef>
@@ -41,3 +45,6 @@ bool BXI_WriteSequenceRLE(BitmapRecord* bitmap, FILE* stream);
 // Frees the frame records (names, and pixels a frame owns), the frame array and the atlas
 // record with its name and pixels; the frame count becomes 0. GPU data is the caller's.
 void BXI_DeleteSequenceRecords(BitmapRecord* bitmap);
+// Frees the atlas record with its name and pixels and unlinks it from the bitmap and its
+// frames; the frames stay. GPU data is the caller's.
+void BXI_FreeSequenceAtlas(BitmapRecord* bitmap);

@@ -1,10 +1,17 @@
 #include "support/fs_test_env.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "base/threading/mutex.h"
 #include "filesystem/file_api.h"
@@ -55,6 +62,40 @@ bool NativeExists(const std::string& path) {
 }
 
 void MakeNativeFolders(const std::string& path) { fs::create_directories(fs::path(path)); }
+
+std::vector<std::string> NativeFolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+#ifndef _WIN32
+CutWrites::CutWrites(long bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    saved_[0] = limit.rlim_cur;
+    saved_[1] = limit.rlim_max;
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+CutWrites::~CutWrites() {
+    rlimit limit{rlim_t(saved_[0]), rlim_t(saved_[1])};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, saved_handler_);
+}
+
+bool CutWrites::Available() { return true; }
+#else
+CutWrites::CutWrites(long) {}
+CutWrites::~CutWrites() {}
+bool CutWrites::Available() { return false; }
+#endif
 
 void ResetFileSystemState() {
     BXFileSystemState& state = BXI_FileSystemState();

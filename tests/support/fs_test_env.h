@@ -26,6 +26,25 @@ void WriteNativeFile(const std::string& path, const std::string& bytes);
 std::string ReadNativeFile(const std::string& path);
 bool NativeExists(const std::string& path);
 void MakeNativeFolders(const std::string& path);
+// The names in a folder (not below it), sorted; empty when it cannot be listed.
+std::vector<std::string> NativeFolderNames(const std::string& folder);
+
+// While one lives, every file this process writes ends after `bytes` bytes, as on a disk that
+// fills up part way through a write: the bytes up to the limit are written, the rest of that
+// write and every later one fail. Native builds only (a file-size limit of the process, with
+// its signal ignored); Available() is false where the build has none.
+class CutWrites {
+public:
+    explicit CutWrites(long bytes);
+    ~CutWrites();
+    CutWrites(const CutWrites&) = delete;
+    CutWrites& operator=(const CutWrites&) = delete;
+    static bool Available();
+
+private:
+    unsigned long long saved_[2] = {};  // the limit before, soft and hard
+    void (*saved_handler_)(int) = nullptr;
+};
 
 // Clears roots, base paths, the system table, search paths, open files and flags.
 void ResetFileSystemState();

@@ -193,6 +193,26 @@ bool RecordingRenderer::LoadBitmap(BitmapRecord* bitmap) {
         textures_.insert(handle);
     }
     FillHardware(bitmap, handle);
+    if (!keep_loaded_pixels || !bitmap->pixels) return true;
+    TextureImage image;
+    image.width = bitmap->hardware.texture_width;
+    image.height = bitmap->hardware.texture_height;
+    image.pixels.assign(bitmap->pixels, bitmap->pixels + size_t(image.width) * size_t(image.height) * 4);
+    std::lock_guard<std::mutex> lock(mutex_);
+    images_[handle] = std::move(image);
+    return true;
+}
+
+bool RecordingRenderer::TexelAt(const void* texture, float u, float v, uint32_t* colour) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = images_.find(texture);
+    if (found == images_.end() || found->second.pixels.empty() || !textures_.count(const_cast<void*>(texture)))
+        return false;
+    const TextureImage& image = found->second;
+    int x = int(u * float(image.width)), y = int(v * float(image.height));
+    x = x < 0 ? 0 : (x >= image.width ? image.width - 1 : x);
+    y = y < 0 ? 0 : (y >= image.height ? image.height - 1 : y);
+    std::memcpy(colour, image.pixels.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4, 4);
     return true;
 }
 
@@ -200,6 +220,7 @@ void RecordingRenderer::FreeBitmap(BitmapHardwareData* hardware) {
     Log("FreeBitmap(%p)", hardware ? hardware->texture : nullptr);
     if (!hardware) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    images_.erase(hardware->texture);
     textures_.erase(hardware->texture);
     for (void*& t : bound_textures_)
         if (t == hardware->texture) t = nullptr;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -45,6 +46,7 @@ public:
     bool create_bitmap_result = true;
     uint8_t copy_fill = 0xAB;           // CopyRenderTargetToPixels writes this byte
     bool count_only = false;
+    bool keep_loaded_pixels = false;    // LoadBitmap copies the pixels, for TexelAt
 
     // What a draw would have used.
     struct Draw {
@@ -78,6 +80,10 @@ public:
     int64_t call_count() const { return call_count_; }
     int64_t draw_count() const { return draw_count_; }
 
+    // The stored bytes (R, G, B, A as 0xAABBGGRR) of the texel at texture coordinates (u, v)
+    // of a live texture, as LoadBitmap received its pixels (with keep_loaded_pixels set, so
+    // that pixels already freed show under ASan at the load); false for a texture without them.
+    bool TexelAt(const void* texture, float u, float v, uint32_t* colour) const;
     int live_textures() const;
     int live_vertex_buffers() const;
     int live_index_buffers() const;
@@ -165,6 +171,11 @@ private:
     int swap_interval_ = -1;
     uintptr_t next_handle_ = 0x1000;
     std::set<void*> textures_;
+    struct TextureImage {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+    };
+    std::map<const void*, TextureImage> images_;  // the loaded textures' pixels
     std::set<void*> programs_;
     std::set<HeapVertexBuffer*> vertex_buffers_;
     std::set<HeapIndexBuffer*> index_buffers_;

@@ -5,9 +5,10 @@
 // - The upload queue, the GPU free queue and the font upload queue are guarded by
 //   RESOURCE_QUEUE, taken after a record's busy flag and never held while waiting for one or
 //   while calling the renderer.
-// - Downloaded bytes are written to the cache only when complete, and reach only the image
-//   loader's bounded decoders.
+// - Downloaded bytes are written to the cache only when complete, through a temporary file
+//   renamed into place, and reach only the image loader's bounded decoders.
 // - Manifests are registered for the run, newest first.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "data/data_manager.h"
 #include "filesystem/file_api.h"
 #include "filesystem/http_client.h"
+#include "filesystem/safe_write.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
 #include "filesystem/virtual_paths.h"
@@ -77,6 +79,24 @@ int FileSize(const char* path) {
 }
 
 bool IsFrameOwner(const BitmapRecord* frame) { return !frame->duplicate_of; }
+
+// Every later request trusts a cache file that is there, so a download is stored whole or not
+// at all: a write that fails (a full disk, the end of the process) leaves no file, and the next
+// request downloads again.
+void StoreInCache(const char* cache_path, const void* data, int size) {
+    BXString native, temporary;
+    BX_ConvertStaticPathToNativeOSPath(native, cache_path);
+    FILE* stream = native.text && native.text[0] ? BXI_OpenSafeWrite(native.text, &temporary) : nullptr;
+    if (!stream) {
+        BXI_PrintDebug("Unable to open '%s'\n", cache_path);
+        return;
+    }
+    const bool written = size <= 0 || std::fwrite(data, 1, size_t(size), stream) == size_t(size);
+    if (!BXI_FinishSafeWrite(stream, temporary, native.text, written))
+        BXI_Print(BX_LOG_WARNING,
+                  "Unable to write '%s' (%d bytes) to the cache; it is downloaded again when next asked for.",
+                  cache_path, size);
+}
 
 }  // namespace
 
@@ -186,13 +206,7 @@ bool BXI_LoadBitmapHTTP(BitmapRecord* bitmap, const char* url) {
             }
         }
         BXI_PrintDebug("Done downloading %d bytes for '%s'\n", received, url);
-        BX_FileHandle* out = BX_FileSystem_OpenFile(cache_path.text, "w");
-        if (!out) {
-            BXI_PrintDebug("Unable to open '%s'\n", cache_path.text);
-        } else {
-            if (received > 0) BX_FileSystem_WriteFile(body.data, received, out);
-            BX_FileSystem_CloseFile(out);
-        }
+        StoreInCache(cache_path.text, body.data, received);
         std::free(headers.data);
         std::free(body.data);
     }
@@ -303,7 +317,7 @@ void BXI_FreeBitmapPixels(BitmapRecord* bitmap) {
     if (!bitmap || !bitmap->name || IsPlaceholder(bitmap->name)) return;
     ImageLoaderImp* loader = BXI_GetImageLoader();
     if (bitmap->atlas) {
-        if (bitmap->pixels == bitmap->atlas->pixels) bitmap->pixels = nullptr;
+        bitmap->pixels = nullptr;  // borrowed from the current frame
         loader->FreeImagePixels(bitmap->atlas);
     } else if (bitmap->frames) {
         for (int i = 0; i < bitmap->frame_count; ++i) {

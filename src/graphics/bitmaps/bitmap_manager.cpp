@@ -496,6 +496,15 @@ void BX_CALL BX_Graphics_ResizeBitmap(BitmapRecord* bitmap, int width, int heigh
     if (bitmap->width == width && bitmap->height == height && bitmap->pixel_width == width &&
         bitmap->pixel_height == height)
         return;
+    // A sequence's pixels are its current frame's (or the atlas's); resizing them would leave
+    // the frames and the atlas out of step with what the bitmap draws.
+    if (bitmap->frames || bitmap->frame_count > 0) {
+        BXI_Print(BX_LOG_WARNING,
+                  "BX_Graphics_ResizeBitmap: bitmap '%s' is a sequence of %d frames, which cannot be resized; its "
+                  "frames keep their size.",
+                  Shown(bitmap->name), bitmap->frame_count);
+        return;
+    }
     ClampSize("BX_Graphics_ResizeBitmap", bitmap->name, &width, &height);
     if (!(bitmap->flags & BITMAP_FLAG_RENDER_TARGET)) {
         BXI_LockBitmap(bitmap);

@@ -104,10 +104,18 @@ bool BXI_LoadBitmapSequenceFromPath(BitmapRecord* bitmap, const char* path) {
     BX_ConvertStaticPathToNativeOSPath(native, BXString::FromFormat("res://data/%s", path).text);
     if (!native.text[0] || !BXI_SaveBitmapSequence(bitmap, native.text)) return true;
     // The written file replaces the frames only once it reads back; otherwise the bitmap keeps
-    // the frames it built.
+    // the frames it built, which own their pixels, and no atlas: the one packed for the file
+    // holds copies only.
+    BXI_FreeSequenceAtlas(bitmap);
     BitmapRecord written;
     std::memset(static_cast<void*>(&written), 0, sizeof(written));
-    if (!BXI_LoadBitmapSequenceFile(&written, path)) return true;
+    if (!BXI_LoadBitmapSequenceFile(&written, path)) {
+        BXI_Print(BX_LOG_WARNING,
+                  "Bitmap sequence '%s' was written to '%s' but does not read back; the bitmap keeps the frames it "
+                  "loaded.",
+                  path, native.text);
+        return true;
+    }
     BXI_FreeBitmapPixels(bitmap);
     BXI_FreeBitmapFrames(bitmap);
     bitmap->frames = written.frames;

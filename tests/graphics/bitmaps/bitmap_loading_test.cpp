@@ -176,6 +176,52 @@ TEST_F(BitmapLoadingTest, HttpBitmapsGoThroughTheCache) {
     EXPECT_EQ(recorder_.Count(ReportRecorder::kPopup, "Asterisk character ('*') isn't allowed"), 1);
 }
 
+// A download whose cache file cannot be written whole (the disk fills up part way) leaves no
+// cache file behind, so the next request downloads it again instead of trusting a cut file.
+TEST_F(BitmapLoadingTest, HttpCacheFileIsWrittenWholeOrNotAtAll) {
+    if (http_test::Port() == 0) GTEST_SKIP() << http_test::kMissingServer;
+    if (!fs_test::CutWrites::Available()) GTEST_SKIP() << "this build cannot make a write fail part way";
+    http_test::HostHooks hooks;
+    PutImage("served.png", 7, 5, 0xFF30A050u);
+    const std::string png = fs_test::ReadNativeFile(Root(SCHEME_RES) + "/served.png");
+    ASSERT_GT(png.size(), 64u);
+    fs_test::WriteNativeFile(http_test::ServedFolder() + "/cut-cache.png", png);
+    const std::string url = http_test::Url("/files/cut-cache.png");
+    BXString cache;
+    BXI_GetHTTPCachePath(cache, url.c_str(), false);
+    auto served = [] {
+        http_test::Response r;
+        const std::string count = http_test::Url("/count/files/cut-cache.png");
+        BXI_HttpRequest(2, count.c_str(), "", "", 0, &r.header, &r.body, nullptr);
+        return std::atoi(r.BodyText().c_str());
+    };
+
+    BitmapRecord* remote = nullptr;
+    {
+        fs_test::CutWrites full_disk(64);
+        remote = BX_Graphics_GetBitmap(url.c_str());
+    }
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(served(), 1);
+    EXPECT_FALSE(remote->hardware.loaded);
+    EXPECT_FALSE(BX_FileSystem_FileExists(cache.text));
+    EXPECT_EQ(fs_test::NativeFolderNames(Root(SCHEME_CACHE)), std::vector<std::string>{});
+    EXPECT_EQ(recorder_.Count(ReportRecorder::kPrint, "Unable to write '" + std::string(cache.text) + "' (" +
+                                                          std::to_string(png.size()) + " bytes) to the cache"),
+              1);
+
+    // The next request downloads again and keeps the whole file.
+    BX_Graphics_RemoveBitmapHandle(remote);
+    remote = BX_Graphics_GetBitmap(url.c_str());
+    EXPECT_EQ(served(), 2);
+    EXPECT_TRUE(remote->hardware.loaded);
+    EXPECT_EQ(remote->width, 7);
+    EXPECT_STREQ(remote->source_path, cache.text);
+    BXString native;
+    BX_ConvertStaticPathToNativeOSPath(native, cache.text);
+    EXPECT_EQ(fs_test::ReadNativeFile(native.text), png);
+}
+
 // Frames walk-0000 to walk-0009 (with repeats) become a sequence, written to res://data/ and
 // read back from there; the python reader of the format agrees with the written file.
 TEST_F(BitmapLoadingTest, NumberedFramesBuildAndWriteASequence) {

@@ -1,68 +1,19 @@
-// Refreshing a bitmap sequence, with the renderer brought up through the renderer set-up so
-// that the bitmap manager and the batch renderer are joined by the hooks the set-up installs:
-// the atlas's shared texture is freed once, and nothing keeps claiming a freed texture.
+// Refreshing a bitmap sequence drawn through the batch renderer: the atlas's shared texture is
+// freed once, and nothing keeps claiming a freed texture.
 #include <cstdio>
 #include <set>
 #include <string>
 
-#include "base/threading/mutex.h"
-#include "support/bitmap_test_env.h"
-#include "core/engine_state.h"
+#include "drawn_bitmap_test_env.h"
 #include "filesystem/schemes.h"
 #include "filesystem/search_paths.h"
-#include "graphics/batch/batch_renderer.h"
-#include "graphics/core/display.h"
-#include "graphics/batch/draw_calls.h"
-#include "graphics/core/graphics_state.h"
-#include "graphics/core/renderer_setup.h"
-#include "graphics/shaders/shader_manager.h"
-#include "graphics/core/shader_record.h"
 
-using bitmap_test::BitmapTest;
+using bitmap_test::DrawnBitmapTest;
 
 namespace {
 
-RecordingRenderer* g_started = nullptr;
-RendererImplementation* StartedRenderer() { return g_started; }
-
-class SequenceRefreshTest : public BitmapTest {
+class SequenceRefreshTest : public DrawnBitmapTest {
 protected:
-    void SetUp() override {
-        BitmapTest::SetUp();
-        BXI_SetBitmapHostHooks(nullptr);  // the set-up below installs the program's own
-        BXI_GetEngineState().video.reference_width = 640;
-        BXI_GetEngineState().video.reference_height = 480;
-        BXI_ResetDisplayState();
-        BXI_ResetGraphicsState();
-        BXI_InstallBatchRendererHooks();
-        started_ = g_started = new RecordingRenderer;  // deleted by the engine
-        BXI_SetRendererFactory(StartedRenderer);
-        ASSERT_TRUE(BXI_LoadRendererImplementation());
-        RendererState& state = BXI_GetRendererState();
-        state.requested_width = 640;
-        state.requested_height = 480;
-        state.requested_windowed = true;
-        ASSERT_TRUE(BXI_InitializeRenderer());
-        BXI_PushBaseRenderTarget();
-        BXI_BeginBatchFrame();
-    }
-    void TearDown() override {
-        BXI_EndBatchFrame();
-        BXI_ShutdownRenderer();
-        EXPECT_EQ(started_->live_textures(), 0);
-        ShaderRecord* table = BXI_GetShaderTable();
-        for (int i = 0; i < BXI_GetShaderCount(); ++i)
-            if (table[i].name) BXI_FreeShaderRecord(&table[i]);
-        BXI_DeleteRenderer();
-        BXI_GetRendererState() = RendererState{};
-        BXI_SetRendererFactory(nullptr);
-        g_started = nullptr;
-        BXI_SetBatchHooks(nullptr);
-        BXI_SetRendererResourceHooks(nullptr);
-        BXI_ResetGraphicsState();
-        BitmapTest::TearDown();
-    }
-
     // Every texture handle the renderer was asked to free, with the number of times.
     std::multiset<std::string> Frees() const {
         std::multiset<std::string> frees;
@@ -79,8 +30,6 @@ protected:
     bool ClaimsFreedTexture(const BitmapRecord* record) const {
         return record->hardware.loaded && Frees().count(FreeOf(record->hardware.texture)) > 0;
     }
-
-    RecordingRenderer* started_ = nullptr;
 };
 
 TEST_F(SequenceRefreshTest, RefreshFreesTheSharedTextureOnceAndLeavesNoClaimOnIt) {
