@@ -11,6 +11,8 @@
 //   copy and every unlock uploads it whole: the program never holds renderer memory. This is
 //   what lets a renderer restart make the buffers again with their contents, and a buffer
 //   locked across a restart keeps a valid pointer; its unlock uploads into the new buffer.
+//   The price: each buffer once written holds its size again in system memory, and each
+//   unlock copies it whole into the renderer's buffer.
 // - The renderer's shutdown releases every record's renderer buffer
 //   (BXI_ReleaseProgramBuffers) and its initialisation makes them again
 //   (BXI_RecreateProgramBuffers); the records, which are the program's handles, stay.
