@@ -5,7 +5,9 @@
 // window's client area, the renderer, the back buffer and the render-target size all at the
 // chosen size, and under AUTOSCALE the program's 640x480 scaled into it.
 // A second test loads shaders that cannot be built in developer mode with NO_POPUPS: no box may
-// open (a watcher closes any that does and the test fails), and the frame loop goes on.
+// open (a watcher closes any that does and the test fails), and the frame loop goes on. A third
+// restarts the renderer in the middle of the game and reads the back buffer: the program's
+// vertex and index buffers and the batch renderer's drawing must come through it.
 // Built twice: with BRAXO_WIRING_D3D11 for braxo-d3d11.exe's back ends, else braxo-gl.exe's.
 #ifdef BRAXO_WIRING_D3D11
 #include <windows.h>
@@ -21,6 +23,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -32,9 +36,11 @@
 
 #include "core/api/interface_tables.h"
 #include "core/engine_state.h"
+#include "graphics/batch/batch_renderer.h"
 #include "graphics/core/display.h"
 #include "graphics/core/graphics_state.h"
 #include "graphics/core/renderer_setup.h"
+#include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/process.h"
 #include "windows_program/back_ends.h"
@@ -318,6 +324,162 @@ TEST_F(ProgramDisplay, ShadersThatCannotBeBuiltOpenNoBoxUnderNoPopups) {
     ASSERT_NE(result, std::string::npos) << log;
     std::sscanf(log.c_str() + result, "sample: result frames=%d", &frames);
     EXPECT_GE(frames, 7);
+}
+
+// A pixel of the back buffer, top-left origin, as R, G, B.
+struct Rgb {
+    int r, g, b;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << c.r << "," << c.g << "," << c.b; }
+bool Near(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2; }
+
+Rgb ReadBackBuffer(int x, int y) {
+    int width = 0, height = 0;
+    BXI_GetBackBufferSize(&width, &height);
+#ifdef BRAXO_WIRING_D3D11
+    auto* renderer = static_cast<RendImpDirect3D11*>(BXI_GetRenderer());
+    ID3D11Texture2D* back = nullptr;
+    if (!renderer->swap_chain ||
+        FAILED(renderer->swap_chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&back))))
+        return {-1, -1, -1};
+    D3D11_TEXTURE2D_DESC desc = {};
+    back->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* copy = nullptr;
+    Rgb pixel = {-1, -1, -1};
+    if (SUCCEEDED(renderer->device->CreateTexture2D(&desc, nullptr, &copy))) {
+        renderer->context->CopyResource(copy, back);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        if (SUCCEEDED(renderer->context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped))) {
+            const uint8_t* p = static_cast<const uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch + size_t(x) * 4;
+            pixel = desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM ? Rgb{p[2], p[1], p[0]} : Rgb{p[0], p[1], p[2]};
+            renderer->context->Unmap(copy, 0);
+        }
+        copy->Release();
+    }
+    back->Release();
+    return pixel;
+#else
+    auto* renderer = static_cast<RendImpOpenGLMulti*>(BXI_GetRenderer());
+    auto read = reinterpret_cast<void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>(
+        renderer->context->GetProcAddress("glReadPixels"));
+    uint8_t p[4] = {};
+    if (!read) return {-1, -1, -1};
+    read(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+#endif
+}
+
+// The quick display change refused, as a driver refuses a fullscreen size: the re-initialisation
+// takes its full path, window and renderer made anew.
+bool RefuseQuickChange(int, int, bool) { return false; }
+
+// Through the graphics sub-table, between frames: a program's quad (green) from its vertex and
+// index buffers at (100, 100)-(300, 200), and the batch renderer's blue rectangle at
+// (400, 100)-(600, 200), on black.
+void DrawProgramAndBatch(VertexBufferRecord* vertices, IndexBufferRecord* indices) {
+    const BX_GraphicsInterface* g = BXI_GetInterface()->graphics;
+    // What the frame does around the program's drawing: the batch collects and is flushed.
+    BXI_BeginBatchFrame();
+    // The back buffer bound again: a flip-model swap chain lets go of it at each present.
+    RenderTargetSet back_buffer = {};
+    g->BX_Graphics_PushRenderTargets(&back_buffer);
+    g->BX_Graphics_ClearScreen(0.0f, 0.0f, 0.0f);
+    g->BX_Graphics_SetShader(nullptr);
+    g->BX_Graphics_SetBlendMode(BX_BLEND_MODE_NONE);
+    if (vertices && indices) {
+        g->BX_Graphics_SetTexture(0, BXI_GetBatchRendererState().white_texture);
+        g->BX_Graphics_DrawVertexBuffer(vertices, indices);
+    }
+    float r = 0, gr = 0, b = 1, x = 400, y = 100, w = 200, h = 100;
+    g->BX_Graphics_SetColor(&r, &gr, &b);
+    g->BX_Graphics_DrawRectangle(&x, &y, &w, &h);
+    BXI_FlushBatchRenderer();
+    g->BX_Graphics_SetBlendMode(BX_BLEND_MODE_ALPHA);
+    g->BX_Graphics_PopRenderTarget();
+    BXI_EndBatchFrame();
+}
+
+void WriteQuad(VertexBufferRecord* vertices, uint32_t bgra) {
+    const BX_BatchVertex quad[4] = {
+        {100, 100, 0.5f, bgra, 0, 0}, {300, 100, 0.5f, bgra, 1, 0}, {300, 200, 0.5f, bgra, 1, 1}, {100, 200, 0.5f, bgra, 0, 1}};
+    const BX_GraphicsInterface* g = BXI_GetInterface()->graphics;
+    ASSERT_TRUE(g->BX_Graphics_LockVertexBuffer(vertices));
+    std::memcpy(*reinterpret_cast<void**>(vertices), quad, sizeof quad);  // the record's data pointer
+    g->BX_Graphics_UnlockVertexBuffer(vertices);
+}
+
+// A full renderer restart in the middle of the game: the program's buffer handles draw the
+// same after it, a write through them lands in them, the batch renderer draws right after it,
+// and freeing the program's buffers leaves the batch renderer's alone.
+TEST_F(ProgramDisplay, ProgramBuffersDrawTheSameAfterAFullRestart) {
+    PutGame("sample_size=\"960x720\" features=\"FREE_RESOLUTION\"", "resolutions=\"1024x768\"", "");
+    ASSERT_TRUE(Start());
+    Frames(2);
+    const BX_GraphicsInterface* g = BXI_GetInterface()->graphics;
+    const uint32_t green = 0xFF00FF00u, red = 0xFFFF0000u;  // B, G, R, A bytes
+    const BX_BatchVertex quad[4] = {
+        {100, 100, 0.5f, green, 0, 0}, {300, 100, 0.5f, green, 1, 0}, {300, 200, 0.5f, green, 1, 1}, {100, 200, 0.5f, green, 0, 1}};
+    const uint16_t corners[6] = {0, 1, 2, 0, 2, 3};
+    // Dynamic (usage bit 0): Direct3D 11 fills other buffers only through a CPU copy.
+    VertexBufferRecord* vertices = g->BX_Graphics_CreateVertexBuffer(7, quad, 4, 1);
+    IndexBufferRecord* indices = g->BX_Graphics_CreateIndexBuffer(corners, 6, 1);
+    ASSERT_TRUE(vertices && indices);
+    const Rgb black = {0, 0, 0}, green_pixel = {0, 255, 0}, red_pixel = {255, 0, 0}, blue_pixel = {0, 0, 255};
+    struct Probe {
+        const char* what;
+        int x, y;
+    } const program = {"program quad", 200, 150}, batch = {"batch rectangle", 500, 150}, outside = {"outside", 50, 50};
+    auto expect = [](const Probe& at, const Rgb& want, const char* when) {
+        const Rgb got = ReadBackBuffer(at.x, at.y);
+        EXPECT_TRUE(Near(got, want)) << at.what << " " << when << ": " << got << ", want " << want;
+    };
+    DrawProgramAndBatch(vertices, indices);
+    expect(program, green_pixel, "before the restart");
+    expect(batch, blue_pixel, "before the restart");
+#ifdef BRAXO_WIRING_D3D11
+    // The first device must go with the first renderer: nothing of the program's may keep it.
+    ID3D11Device* first_device = static_cast<RendImpDirect3D11*>(BXI_GetRenderer())->device;
+    first_device->AddRef();
+#endif
+
+    BXGraphicsLink link = BXI_GetGraphicsLink();
+    link.set_display_mode = RefuseQuickChange;
+    BXI_SetGraphicsLink(&link);
+    BX_VideoParameters video = BXI_GetEngineState().video;
+    video.width = 800;
+    video.height = 600;
+    video.windowed = 1;
+    EXPECT_TRUE(BXI_GetInterface()->BX_ReinitializeWithParameters(video));
+    Frames(3);  // announced in the next frame, applied at the start of the one after
+#ifdef BRAXO_WIRING_D3D11
+    EXPECT_NE(static_cast<RendImpDirect3D11*>(BXI_GetRenderer())->device, first_device);
+    EXPECT_EQ(first_device->Release(), 0u);
+#endif
+
+    DrawProgramAndBatch(vertices, indices);
+    expect(program, green_pixel, "after the restart");
+    expect(batch, blue_pixel, "after the restart");
+    expect(outside, black, "after the restart");
+    WriteQuad(vertices, red);
+    DrawProgramAndBatch(vertices, indices);
+    expect(program, red_pixel, "written after the restart");
+    expect(batch, blue_pixel, "after the program's write");
+    g->BX_Graphics_FreeVertexBuffer(vertices);
+    g->BX_Graphics_FreeIndexBuffer(indices);
+    DrawProgramAndBatch(nullptr, nullptr);
+    expect(program, black, "after the program's free");
+    expect(batch, blue_pixel, "after the program's free");
+    Frames(2);
+    const bool still_running = !BXI_GetEngineState().quit_requested.load();
+    BXI_Shutdown();
+    BXI_SetGraphicsLink(nullptr);
+    EXPECT_TRUE(still_running);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Unable to do quick reinit. Doing full shutdown and init."), std::string::npos) << log;
 }
 
 }  // namespace

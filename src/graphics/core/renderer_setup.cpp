@@ -11,6 +11,7 @@
 #include "filesystem/file_api.h"
 #include "graphics/core/display.h"
 #include "graphics/core/graphics_state.h"
+#include "graphics/core/vertex_buffers.h"
 #include "platform/startup_trace.h"
 
 namespace {
@@ -175,6 +176,7 @@ bool BXI_InitializeRenderer() {
         g_resources.recreate_font_atlases();
         g_resources.reload_xml_shaders();
         g_resources.upload_fallback_glyphs();
+        BXI_RecreateProgramBuffers();
         BXI_TraceStartupStep("renderer: resources recreated");
         g_resources.initialize_batch_renderer();
         BXI_TraceStartupStep("renderer: batch renderer and built-in shaders");
@@ -198,6 +200,8 @@ void BXI_ShutdownRenderer() {
     g_resources.free_font_atlases();
     g_resources.free_shader_programs();
     g_resources.free_fallback_glyphs();
+    // The program keeps its buffer handles; their contents stay in the records.
+    BXI_ReleaseProgramBuffers();
     BXI_Print(BX_LOG_SYSTEM, "Batch renderer freeing assets.");
     g_resources.free_batch_renderer();
     renderer->Shutdown();

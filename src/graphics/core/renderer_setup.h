@@ -7,9 +7,10 @@
 // - The program build hands over its renderer export (BRAXO_RendImp_GetInterface) with
 //   BXI_SetRendererFactory before start-up; tests hand over a recording renderer.
 // - Everything on the GPU (bitmap and font textures, fallback glyphs, shader programs, the
-//   batch renderer's buffers and built-in shaders) is recreated by initialisation and freed by
-//   shutdown through the resource hooks, which the bitmap, font, shader and batch managers
-//   install. A hook that is not installed has nothing to recreate or free.
+//   program's vertex and index buffers, the batch renderer's buffers and built-in shaders) is
+//   recreated by initialisation and freed by shutdown, so the program's handles survive a
+//   restart. The managers above this folder do their part through the resource hooks they
+//   install; a hook that is not installed has nothing to recreate or free.
 // - All three operations run on the main thread between frames.
 #pragma once
 

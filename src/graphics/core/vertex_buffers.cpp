@@ -15,14 +15,14 @@ namespace {
 int64_t g_vertex_memory = 0;
 int64_t g_index_memory = 0;
 
+constexpr uint8_t kLockBits = BUFFER_STATE_LOCKED | BUFFER_STATE_LOCKED_MAIN;
+
+void ClearBits(uint8_t& state, uint8_t bits) { state = static_cast<uint8_t>(state & ~bits); }
+
+// RESOURCE_QUEUE is recursive: the queue processing takes it around work that takes it again.
 struct QueueLock {
-    explicit QueueLock(bool take = true) : taken(take) {
-        if (taken) BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
-    }
-    ~QueueLock() {
-        if (taken) BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
-    }
-    bool taken;
+    QueueLock() { BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE); }
+    ~QueueLock() { BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE); }
 };
 
 void AddMemory(int64_t& counter, int64_t bytes) {
@@ -36,10 +36,14 @@ struct VertexKind {
     using Record = VertexBufferRecord;
     using Handle = HeapVertexBuffer;
     static BXArray<Record*> create_queue, upload_queue, free_queue;
+    static Record* live;  // the list of records from create to free
     static int64_t& memory() { return g_vertex_memory; }
     static size_t Bytes(const Record* r) {
         return static_cast<size_t>(r->vertex_count) * static_cast<size_t>(BXI_GetVertexFormatStride(r->vertex_format));
     }
+    static int Count(const Record* r) { return r->vertex_count; }
+    static constexpr const char* kWhat = "vertex buffer";
+    static constexpr const char* kUnits = "vertices";
     static Handle* Create(RendererImplementation* renderer, const Record* r) {
         return renderer->CreateVertexBuffer(r->vertex_format, r->vertex_count, r->usage);
     }
@@ -48,13 +52,18 @@ struct VertexKind {
     static void Free(RendererImplementation* renderer, Handle* h) { renderer->FreeVertexBuffer(h); }
 };
 BXArray<VertexBufferRecord*> VertexKind::create_queue, VertexKind::upload_queue, VertexKind::free_queue;
+VertexBufferRecord* VertexKind::live = nullptr;
 
 struct IndexKind {
     using Record = IndexBufferRecord;
     using Handle = HeapIndexBuffer;
     static BXArray<Record*> create_queue, upload_queue, free_queue;
+    static Record* live;
     static int64_t& memory() { return g_index_memory; }
     static size_t Bytes(const Record* r) { return static_cast<size_t>(r->index_count) * 2; }
+    static int Count(const Record* r) { return r->index_count; }
+    static constexpr const char* kWhat = "index buffer";
+    static constexpr const char* kUnits = "indices";
     static Handle* Create(RendererImplementation* renderer, const Record* r) {
         return renderer->CreateIndexBuffer(r->index_count, r->usage);
     }
@@ -63,147 +72,151 @@ struct IndexKind {
     static void Free(RendererImplementation* renderer, Handle* h) { renderer->FreeIndexBuffer(h); }
 };
 BXArray<IndexBufferRecord*> IndexKind::create_queue, IndexKind::upload_queue, IndexKind::free_queue;
+IndexBufferRecord* IndexKind::live = nullptr;
+
+template <class K>
+void Link(typename K::Record* r) {
+    r->previous = nullptr;
+    r->next = K::live;
+    if (K::live) K::live->previous = r;
+    K::live = r;
+}
+
+template <class K>
+void Unlink(typename K::Record* r) {
+    if (r->previous)
+        r->previous->next = r->next;
+    else
+        K::live = r->next;
+    if (r->next) r->next->previous = r->previous;
+    r->previous = r->next = nullptr;
+}
 
 template <class Record>
-void FreeCpuCopy(Record* r) {
-    free(r->data);
-    r->data = nullptr;
-    r->state &= static_cast<uint8_t>(~BUFFER_STATE_PENDING);
+bool MakeCopy(Record* r, size_t bytes) {
+    if (r->data) return true;
+    r->data = malloc(bytes ? bytes : 1);
+    return r->data != nullptr;
 }
 
+// The record's copy into its renderer buffer, whole. Main thread, under RESOURCE_QUEUE.
 template <class K>
-void CreateRendererBuffer(typename K::Record* r, const void* data, bool lock_queues) {
+void Upload(RendererImplementation* renderer, typename K::Record* r) {
+    void* target = K::Lock(renderer, r->renderer_handle);
+    if (target && r->data) memcpy(target, r->data, K::Bytes(r));
+    K::Unlock(renderer, r->renderer_handle);
+    ClearBits(r->state, BUFFER_STATE_PENDING);
+}
+
+// Makes the record's renderer buffer and uploads a pending copy, unless a lock is open (its
+// unlock uploads it). Main thread, under RESOURCE_QUEUE. False when the renderer refused.
+template <class K>
+bool CreateRendererBuffer(typename K::Record* r) {
     RendererImplementation* renderer = BXI_GetRenderer();
-    typename K::Handle* handle = renderer ? K::Create(renderer, r) : nullptr;
-    r->renderer_handle = handle;
-    if (!handle) {
-        if (r->state & BUFFER_STATE_PENDING) FreeCpuCopy(r);
-        return;
+    r->renderer_handle = renderer ? K::Create(renderer, r) : nullptr;
+    if (!r->renderer_handle) {
+        // Nothing will read the copy, unless a lock is writing into it.
+        if (!(r->state & BUFFER_STATE_LOCKED)) {
+            free(r->data);
+            r->data = nullptr;
+            ClearBits(r->state, BUFFER_STATE_PENDING);
+        }
+        return false;
     }
     AddMemory(K::memory(), static_cast<int64_t>(K::Bytes(r)));
-    if (r->state & BUFFER_STATE_LOCKED) return;  // uploaded at the unlock
-    if (r->state & BUFFER_STATE_PENDING) {
-        QueueLock lock(lock_queues);
-        K::upload_queue.Remove(r);
-    }
-    if (data) {
-        void* target = K::Lock(renderer, handle);
-        if (target) memcpy(target, data, K::Bytes(r));
-        K::Unlock(renderer, handle);
-    }
-    if (r->state & BUFFER_STATE_PENDING) FreeCpuCopy(r);
+    if ((r->state & BUFFER_STATE_LOCKED) || !(r->state & BUFFER_STATE_PENDING)) return true;
+    K::upload_queue.Remove(r);
+    Upload<K>(renderer, r);
+    return true;
 }
 
-template <class K>
-void ToggleLock(typename K::Record* r, bool upload_pending) {
-    RendererImplementation* renderer = BXI_GetRenderer();
-    if (!renderer || !r->renderer_handle) return;
-    if (!(r->state & BUFFER_STATE_LOCKED)) {
-        r->data = K::Lock(renderer, r->renderer_handle);
-        r->state |= BUFFER_STATE_LOCKED;
-        return;
-    }
-    if (upload_pending && (r->state & BUFFER_STATE_PENDING)) {
-        void* target = K::Lock(renderer, r->renderer_handle);
-        if (target && r->data) memcpy(target, r->data, K::Bytes(r));
-        FreeCpuCopy(r);
-    }
-    K::Unlock(renderer, r->renderer_handle);
-    r->state &= static_cast<uint8_t>(~(BUFFER_STATE_LOCKED | BUFFER_STATE_LOCKED_MAIN));
-    r->data = nullptr;
-}
-
-// Frees the renderer buffer, the CPU copy and the record.
+// Unlists the record and frees its renderer buffer, its copy and the record. The handle is
+// taken under the lock, so a renderer restart on the main thread never frees it twice.
 template <class K>
 void DestroyRecord(typename K::Record* r) {
-    if (r->renderer_handle) {
-        AddMemory(K::memory(), -static_cast<int64_t>(K::Bytes(r)));
-        if (RendererImplementation* renderer = BXI_GetRenderer()) K::Free(renderer, r->renderer_handle);
+    typename K::Handle* handle = nullptr;
+    {
+        QueueLock lock;
+        Unlink<K>(r);
+        handle = r->renderer_handle;
         r->renderer_handle = nullptr;
     }
-    if (r->state & BUFFER_STATE_PENDING) FreeCpuCopy(r);
+    if (handle) {
+        AddMemory(K::memory(), -static_cast<int64_t>(K::Bytes(r)));
+        if (RendererImplementation* renderer = BXI_GetRenderer()) K::Free(renderer, handle);
+    }
+    free(r->data);
     delete r;
 }
 
 template <class K>
 typename K::Record* CreateRecord(typename K::Record* r, const void* data) {
-    if (BX_Threading_IsMainThread()) {
-        CreateRendererBuffer<K>(r, data, true);
-        if (!r->renderer_handle) {
-            delete r;
-            return nullptr;
-        }
-        return r;
-    }
     if (data) {
-        size_t bytes = K::Bytes(r);
-        r->data = malloc(bytes ? bytes : 1);
-        if (!r->data) {
+        if (!MakeCopy(r, K::Bytes(r))) {
             delete r;
             return nullptr;
         }
-        memcpy(r->data, data, bytes);
+        memcpy(r->data, data, K::Bytes(r));
         r->state |= BUFFER_STATE_PENDING;
     }
     QueueLock lock;
-    K::create_queue.Push(r);
+    if (!BX_Threading_IsMainThread()) {
+        K::create_queue.Push(r);
+    } else if (!CreateRendererBuffer<K>(r)) {
+        free(r->data);
+        delete r;
+        return nullptr;
+    }
+    Link<K>(r);
     return r;
 }
 
 template <class K>
 bool LockRecord(typename K::Record* r) {
     if (!r) return false;
-    bool main = BX_Threading_IsMainThread();
-    if (main && r->renderer_handle) {
-        r->state |= BUFFER_STATE_LOCKED_MAIN;
-        if (!(r->state & BUFFER_STATE_LOCKED)) ToggleLock<K>(r, false);
-        return r->data != nullptr;
-    }
-    // The frame's queue processing reads the state and the CPU copy under the same lock.
     QueueLock lock;
-    if (main)
+    // An unlock still waiting for its upload: this lock's unlock uploads the same copy.
+    K::upload_queue.Remove(r);
+    if (BX_Threading_IsMainThread())
         r->state |= BUFFER_STATE_LOCKED_MAIN;
     else
-        r->state &= static_cast<uint8_t>(~BUFFER_STATE_LOCKED_MAIN);
-    K::upload_queue.Remove(r);
-    if (!r->data) {
-        size_t bytes = K::Bytes(r);
-        r->data = malloc(bytes ? bytes : 1);
-        if (!r->data) return false;
-        r->state |= BUFFER_STATE_PENDING;
-    }
-    r->state |= BUFFER_STATE_LOCKED;
+        ClearBits(r->state, BUFFER_STATE_LOCKED_MAIN);
+    // A first copy is not read back from the renderer: the program writes the whole buffer.
+    if (!MakeCopy(r, K::Bytes(r))) return false;
+    r->state |= BUFFER_STATE_PENDING | BUFFER_STATE_LOCKED;
     return true;
 }
 
 template <class K>
 void UnlockRecord(typename K::Record* r) {
     if (!r) return;
+    QueueLock lock;
     if (BX_Threading_IsMainThread() && r->renderer_handle) {
-        if (r->state & BUFFER_STATE_LOCKED) ToggleLock<K>(r, true);
+        if (!(r->state & BUFFER_STATE_LOCKED)) return;
+        if (r->state & BUFFER_STATE_PENDING) Upload<K>(BXI_GetRenderer(), r);
+        ClearBits(r->state, kLockBits);
         return;
     }
-    QueueLock lock;
+    // Off the main thread, or without a renderer buffer (refused, or the renderer is down):
+    // the record stays locked until a frame uploads it.
     if (!K::upload_queue.Contains(r)) K::upload_queue.Push(r);
 }
 
 template <class K>
-void FreeRecord(typename K::Record* r, bool lock_queues) {
+void FreeRecord(typename K::Record* r) {
     if (!r) return;
-    {
-        QueueLock lock(lock_queues);
-        K::create_queue.Remove(r);
-        // An unlock that never reached the renderer: the record is no longer locked, so the free
-        // queue can let it go (its CPU copy is released with it).
-        if (K::upload_queue.Remove(r))
-            r->state &= static_cast<uint8_t>(~(BUFFER_STATE_LOCKED | BUFFER_STATE_LOCKED_MAIN));
-    }
     RendererImplementation* renderer = BXI_GetRenderer();
     bool any_thread = renderer && (renderer->GetThreadingCapabilities() & RENDERER_THREADING_BUFFER_FREES);
-    if (!BX_Threading_IsMainThread() && !any_thread) {
-        QueueLock lock(lock_queues);
-        if (!K::free_queue.Contains(r)) K::free_queue.Push(r);
-        return;
+    {
+        QueueLock lock;
+        K::create_queue.Remove(r);
+        // An unlock that never reached the renderer: the record is no longer locked, so the free
+        // queue can let it go (its copy is released with it).
+        if (K::upload_queue.Remove(r)) ClearBits(r->state, kLockBits);
+        if (!BX_Threading_IsMainThread() && !any_thread) {
+            if (!K::free_queue.Contains(r)) K::free_queue.Push(r);
+            return;
+        }
     }
     DestroyRecord<K>(r);
 }
@@ -230,13 +243,14 @@ void ProcessCreateQueue() {
     while (q.Count() > 0) {
         typename K::Record* r = q[0];
         q.RemoveAt(0);
-        CreateRendererBuffer<K>(r, r->data, false);
+        CreateRendererBuffer<K>(r);
     }
 }
 
 template <class K>
 void ProcessUploadQueue() {
     QueueLock lock;
+    RendererImplementation* renderer = BXI_GetRenderer();
     BXArray<typename K::Record*>& q = K::upload_queue;
     for (int i = 0; i < q.Count();) {
         typename K::Record* r = q[i];
@@ -245,7 +259,36 @@ void ProcessUploadQueue() {
             continue;
         }
         q.RemoveAt(i);
-        if (r->state & BUFFER_STATE_LOCKED) ToggleLock<K>(r, true);
+        if (!(r->state & BUFFER_STATE_LOCKED)) continue;
+        if (r->state & BUFFER_STATE_PENDING) Upload<K>(renderer, r);
+        ClearBits(r->state, kLockBits);
+    }
+}
+
+template <class K>
+void ReleaseRendererBuffers(RendererImplementation* renderer) {
+    QueueLock lock;
+    for (typename K::Record* r = K::live; r; r = r->next) {
+        if (!r->renderer_handle) continue;
+        AddMemory(K::memory(), -static_cast<int64_t>(K::Bytes(r)));
+        K::Free(renderer, r->renderer_handle);
+        r->renderer_handle = nullptr;
+        // A record waiting in the free queue goes at the next processing.
+        if (K::free_queue.Contains(r)) continue;
+        r->state |= BUFFER_STATE_RELEASED;
+        if (r->data) r->state |= BUFFER_STATE_PENDING;
+    }
+}
+
+template <class K>
+void RecreateRendererBuffers() {
+    QueueLock lock;
+    for (typename K::Record* r = K::live; r; r = r->next) {
+        if (!(r->state & BUFFER_STATE_RELEASED)) continue;
+        ClearBits(r->state, BUFFER_STATE_RELEASED);
+        if (!CreateRendererBuffer<K>(r))
+            BXI_Print(BX_LOG_ERROR, "The renderer could not make the program's %s of %d %s again.", K::kWhat, K::Count(r),
+                      K::kUnits);
     }
 }
 
@@ -256,7 +299,7 @@ VertexBufferRecord* BX_CALL BX_Graphics_CreateVertexBuffer(int format, const voi
         BXI_Print(BX_LOG_ERROR, "BX_Graphics_CreateVertexBuffer: invalid vertex count %d.", count);
         return nullptr;
     }
-    VertexBufferRecord* r = new VertexBufferRecord{nullptr, count, format, usage, 0, nullptr};
+    VertexBufferRecord* r = new VertexBufferRecord{nullptr, count, format, usage, 0, nullptr, nullptr, nullptr};
     return CreateRecord<VertexKind>(r, data);
 }
 
@@ -265,7 +308,7 @@ IndexBufferRecord* BX_CALL BX_Graphics_CreateIndexBuffer(const void* data, int c
         BXI_Print(BX_LOG_ERROR, "BX_Graphics_CreateIndexBuffer: invalid index count %d.", count);
         return nullptr;
     }
-    IndexBufferRecord* r = new IndexBufferRecord{nullptr, count, usage, 0, nullptr};
+    IndexBufferRecord* r = new IndexBufferRecord{nullptr, count, usage, 0, nullptr, nullptr, nullptr};
     return CreateRecord<IndexKind>(r, data);
 }
 
@@ -273,8 +316,8 @@ bool BX_CALL BX_Graphics_LockVertexBuffer(VertexBufferRecord* record) { return L
 bool BX_CALL BX_Graphics_LockIndexBuffer(IndexBufferRecord* record) { return LockRecord<IndexKind>(record); }
 void BX_CALL BX_Graphics_UnlockVertexBuffer(VertexBufferRecord* record) { UnlockRecord<VertexKind>(record); }
 void BX_CALL BX_Graphics_UnlockIndexBuffer(IndexBufferRecord* record) { UnlockRecord<IndexKind>(record); }
-void BX_CALL BX_Graphics_FreeVertexBuffer(VertexBufferRecord* record) { FreeRecord<VertexKind>(record, true); }
-void BX_CALL BX_Graphics_FreeIndexBuffer(IndexBufferRecord* record) { FreeRecord<IndexKind>(record, true); }
+void BX_CALL BX_Graphics_FreeVertexBuffer(VertexBufferRecord* record) { FreeRecord<VertexKind>(record); }
+void BX_CALL BX_Graphics_FreeIndexBuffer(IndexBufferRecord* record) { FreeRecord<IndexKind>(record); }
 
 void BXI_ProcessBufferQueues() {
     ProcessFreeQueue<IndexKind>();
@@ -283,6 +326,18 @@ void BXI_ProcessBufferQueues() {
     ProcessCreateQueue<VertexKind>();
     ProcessUploadQueue<IndexKind>();
     ProcessUploadQueue<VertexKind>();
+}
+
+void BXI_ReleaseProgramBuffers() {
+    RendererImplementation* renderer = BXI_GetRenderer();
+    if (!renderer) return;
+    ReleaseRendererBuffers<IndexKind>(renderer);
+    ReleaseRendererBuffers<VertexKind>(renderer);
+}
+
+void BXI_RecreateProgramBuffers() {
+    RecreateRendererBuffers<IndexKind>();
+    RecreateRendererBuffers<VertexKind>();
 }
 
 int64_t BXI_GetVertexBufferMemory() {

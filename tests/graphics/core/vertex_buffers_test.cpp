@@ -1,5 +1,6 @@
 // Program vertex and index buffers: immediate work on the main thread, queued work from other
 // threads, and the draws, against the recording renderer.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -49,13 +50,20 @@ TEST_F(BufferTest, MainThreadCreateUploadsAtOnceAndCountsMemory) {
     EXPECT_EQ(memcmp(vb->renderer_handle->data, data.data(), data.size()), 0);
     EXPECT_EQ(vb->state, 0);
 
-    // Lock and unlock on the main thread map the renderer's memory.
+    // A lock on the main thread hands out the record's own copy, which holds what was written;
+    // the unlock uploads it whole.
+    renderer->ClearLog();
     ASSERT_TRUE(BX_Graphics_LockVertexBuffer(vb));
-    EXPECT_EQ(vb->data, vb->renderer_handle->data);
-    EXPECT_EQ(vb->state, BUFFER_STATE_LOCKED | BUFFER_STATE_LOCKED_MAIN);
+    ASSERT_NE(vb->data, nullptr);
+    EXPECT_NE(vb->data, vb->renderer_handle->data);
+    EXPECT_EQ(memcmp(vb->data, data.data(), data.size()), 0);
+    EXPECT_EQ(vb->state, BUFFER_STATE_PENDING | BUFFER_STATE_LOCKED | BUFFER_STATE_LOCKED_MAIN);
+    EXPECT_TRUE(renderer->Calls().empty());
     static_cast<uint8_t*>(vb->data)[0] = 0xEE;
     BX_Graphics_UnlockVertexBuffer(vb);
-    EXPECT_EQ(vb->data, nullptr);
+    EXPECT_EQ(renderer->Calls(), (std::vector<std::string>{"LockVertexBuffer(4)", "UnlockVertexBuffer(4)"}));
+    EXPECT_EQ(static_cast<uint8_t*>(vb->renderer_handle->data)[0], 0xEE);
+    EXPECT_EQ(static_cast<uint8_t*>(vb->renderer_handle->data)[1], 1);
     EXPECT_EQ(vb->state, 0);
     EXPECT_FALSE(vb->renderer_handle->locked);
 
@@ -97,7 +105,8 @@ TEST_F(BufferTest, WorkerWorkReachesTheRendererAtTheNextProcessing) {
                                         "LockVertexBuffer(3)", "UnlockVertexBuffer(3)"}));
     EXPECT_EQ(memcmp(vb->renderer_handle->data, vertices.data(), vertices.size()), 0);
     EXPECT_EQ(vb->state, 0);
-    EXPECT_EQ(vb->data, nullptr);
+    ASSERT_NE(vb->data, nullptr);  // the record keeps its copy for a renderer restart
+    EXPECT_EQ(memcmp(vb->data, vertices.data(), vertices.size()), 0);
 
     // Lock on a worker: a CPU copy of the whole buffer (not read back), uploaded whole.
     renderer->ClearLog();
@@ -217,6 +226,145 @@ TEST_F(BufferTest, RangeDrawsStartAtTheirFirstIndexAndRefuseRangesOutside) {
 
     BX_Graphics_FreeVertexBuffer(vb);
     BX_Graphics_FreeIndexBuffer(ib);
+}
+
+// A full renderer restart, as a re-initialisation makes one: the renderer holds none of the
+// program's buffers while it is down, and the same handles work afterwards with their contents.
+class BufferRestartTest : public BufferTest {
+protected:
+    void ShutDown() {
+        BXI_ShutdownRenderer();
+        EXPECT_EQ(renderer->live_vertex_buffers(), 0);
+        EXPECT_EQ(renderer->live_index_buffers(), 0);
+        EXPECT_EQ(BXI_GetVertexBufferMemory(), 0);
+        EXPECT_EQ(BXI_GetIndexBufferMemory(), 0);
+        // Nothing of the program's was left for the renderer's own shutdown.
+        const std::vector<std::string> calls = renderer->Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), "Shutdown()");
+    }
+    void BringUp() {
+        renderer->ClearLog();
+        ASSERT_TRUE(BXI_InitializeRenderer());
+    }
+    static std::vector<uint8_t> Bytes(const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        return std::vector<uint8_t>(b, b + n);
+    }
+};
+
+TEST_F(BufferRestartTest, BuffersComeBackWithTheirContentsUnderTheSameHandles) {
+    const int64_t memory_before = BXI_GetVertexBufferMemory();
+    std::vector<uint8_t> quad(4 * 24), worker_bytes(3 * 12, 0x5A);
+    for (size_t i = 0; i < quad.size(); ++i) quad[i] = static_cast<uint8_t>(i * 3);
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    VertexBufferRecord* vb = BX_Graphics_CreateVertexBuffer(7, quad.data(), 4, 1);
+    IndexBufferRecord* ib = BX_Graphics_CreateIndexBuffer(indices.data(), 6, 1);
+    VertexBufferRecord* empty = BX_Graphics_CreateVertexBuffer(1, nullptr, 2, 0);
+    VertexBufferRecord* from_worker = nullptr;
+    OnWorker([&] { from_worker = BX_Graphics_CreateVertexBuffer(1, worker_bytes.data(), 3, 0); });
+    BXI_ProcessBufferQueues();
+    ASSERT_TRUE(vb && ib && empty && from_worker);
+    const int64_t vertex_memory = BXI_GetVertexBufferMemory();
+    EXPECT_EQ(vertex_memory - memory_before, 4 * 24 + 2 * 12 + 3 * 12);
+
+    ShutDown();
+    EXPECT_EQ(vb->renderer_handle, nullptr);
+    EXPECT_EQ(ib->renderer_handle, nullptr);
+    BringUp();
+    EXPECT_EQ(renderer->live_vertex_buffers(), 3);
+    EXPECT_EQ(renderer->live_index_buffers(), 1);
+    EXPECT_EQ(BXI_GetVertexBufferMemory(), vertex_memory);
+    EXPECT_EQ(BXI_GetIndexBufferMemory(), 12);
+    ASSERT_TRUE(vb->renderer_handle && ib->renderer_handle && empty->renderer_handle && from_worker->renderer_handle);
+    EXPECT_EQ(Bytes(vb->renderer_handle->data, quad.size()), quad);
+    EXPECT_EQ(Bytes(ib->renderer_handle->data, 12), Bytes(indices.data(), 12));
+    EXPECT_EQ(Bytes(from_worker->renderer_handle->data, worker_bytes.size()), worker_bytes);
+    EXPECT_EQ(renderer->CountCalls("CreateVertexBuffer(7, 4, 1)"), 1);
+    EXPECT_EQ(renderer->CountCalls("CreateIndexBuffer(6, 1)"), 1);
+
+    // The handles draw and take new contents as before.
+    renderer->ClearLog();
+    BX_Graphics_DrawVertexBuffer(vb, ib);
+    ASSERT_EQ(renderer->Draws().size(), 1u);
+    EXPECT_EQ(renderer->Draws()[0].vertices, quad);
+    EXPECT_EQ(renderer->Draws()[0].indices, indices);
+    ASSERT_TRUE(BX_Graphics_LockVertexBuffer(vb));
+    memset(vb->data, 0x77, quad.size());
+    BX_Graphics_UnlockVertexBuffer(vb);
+    EXPECT_EQ(Bytes(vb->renderer_handle->data, quad.size()), std::vector<uint8_t>(quad.size(), 0x77));
+    renderer->ClearLog();
+    BX_Graphics_FreeVertexBuffer(vb);
+    BX_Graphics_FreeIndexBuffer(ib);
+    BX_Graphics_FreeVertexBuffer(empty);
+    BX_Graphics_FreeVertexBuffer(from_worker);
+    EXPECT_EQ(renderer->CountCalls("FreeVertexBuffer"), 3);
+    EXPECT_EQ(renderer->CountCalls("FreeIndexBuffer"), 1);
+    EXPECT_EQ(BXI_GetVertexBufferMemory(), memory_before);
+}
+
+// A buffer locked across the restart keeps its pointer (the record's copy, never renderer
+// memory); what was written before and after the restart reaches the new buffer at the unlock.
+TEST_F(BufferRestartTest, ABufferLockedAcrossTheRestartIsUploadedByItsUnlock) {
+    struct Case {
+        const char* name;
+        bool worker;          // locked, written and unlocked on another thread
+        bool unlock_before;   // unlocked before the restart, its upload still waiting for a frame
+    } const cases[] = {{"main thread", false, false}, {"worker", true, false}, {"worker, upload waiting", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr size_t kBytes = 6 * 12;
+        std::vector<uint8_t> old_bytes(kBytes, 0x11);
+        VertexBufferRecord* vb = BX_Graphics_CreateVertexBuffer(1, old_bytes.data(), 6, 1);
+        ASSERT_NE(vb, nullptr);
+        auto on_thread = [&](auto f) {
+            if (c.worker)
+                OnWorker(f);
+            else
+                f();
+        };
+        uint8_t* locked = nullptr;
+        on_thread([&] {
+            ASSERT_TRUE(BX_Graphics_LockVertexBuffer(vb));
+            locked = static_cast<uint8_t*>(vb->data);
+            memset(locked, 0x22, kBytes / 2);
+            if (c.unlock_before) {
+                memset(locked + kBytes / 2, 0x33, kBytes / 2);
+                BX_Graphics_UnlockVertexBuffer(vb);
+            }
+        });
+        ASSERT_NE(locked, nullptr);
+        ShutDown();
+        if (!c.unlock_before) memset(locked + kBytes / 2, 0x33, kBytes / 2);  // still writable
+        BringUp();
+        ASSERT_NE(vb->renderer_handle, nullptr);
+        if (!c.unlock_before) {
+            on_thread([&] {
+                EXPECT_EQ(vb->data, locked);
+                BX_Graphics_UnlockVertexBuffer(vb);
+            });
+        }
+        BXI_ProcessBufferQueues();
+        std::vector<uint8_t> expected(kBytes, 0x22);
+        std::fill(expected.begin() + kBytes / 2, expected.end(), 0x33);
+        EXPECT_EQ(Bytes(vb->renderer_handle->data, kBytes), expected);
+        EXPECT_EQ(vb->state & (BUFFER_STATE_LOCKED | BUFFER_STATE_PENDING), 0);
+        BX_Graphics_FreeVertexBuffer(vb);
+    }
+}
+
+TEST_F(BufferRestartTest, ABufferTheNewRendererRefusesIsReportedAndStillFreed) {
+    VertexBufferRecord* vb = BX_Graphics_CreateVertexBuffer(1, nullptr, 2, 0);
+    IndexBufferRecord* ib = BX_Graphics_CreateIndexBuffer(nullptr, 3, 0);
+    ShutDown();
+    renderer->refuse_buffers = true;
+    BringUp();
+    EXPECT_EQ(vb->renderer_handle, nullptr);
+    EXPECT_EQ(reports->Count(ReportRecorder::kPrint, "could not make the program's vertex buffer of 2 vertices again"), 1);
+    EXPECT_EQ(reports->Count(ReportRecorder::kPrint, "could not make the program's index buffer of 3 indices again"), 1);
+    BX_Graphics_FreeVertexBuffer(vb);
+    BX_Graphics_FreeIndexBuffer(ib);
+    EXPECT_EQ(BXI_GetVertexBufferMemory(), 0);
 }
 
 }  // namespace

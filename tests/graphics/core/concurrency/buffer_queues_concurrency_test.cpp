@@ -1,10 +1,12 @@
 // Workers create, fill and free program buffers while the main thread processes the queues
-// every "frame"; run under ThreadSanitizer. Nothing may leak or stay queued.
+// every "frame" and now and then restarts the renderer; run under ThreadSanitizer. Nothing may
+// leak or stay queued.
 #include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "graphics/core/renderer_setup.h"
 #include "graphics/core/vertex_buffers.h"
 #include "../graphics_test_env.h"
 
@@ -38,7 +40,19 @@ TEST_P(BufferQueueConcurrency, WorkersAndFramesLeaveNothingBehind) {
             running.fetch_sub(1);
         });
     }
-    while (running.load() > 0) BXI_ProcessBufferQueues();
+    // Every few frames a full renderer restart, as a re-initialisation makes one, releases and
+    // makes again the buffers that the workers hold.
+    for (int frame = 1; running.load() > 0; ++frame) {
+        BXI_ProcessBufferQueues();
+        if (frame % 8 != 0) continue;
+        BXI_ShutdownRenderer();
+        // Workers free renderer buffers themselves when allowed, but only the main thread makes them.
+        if (GetParam() == 0) EXPECT_EQ(renderer->live_vertex_buffers() + renderer->live_index_buffers(), 0);
+        if (!BXI_InitializeRenderer()) {
+            ADD_FAILURE() << "the renderer did not come back";
+            break;
+        }
+    }
     for (std::thread& t : workers) t.join();
     BXI_ProcessBufferQueues();
     EXPECT_EQ(BXI_GetQueuedBufferCount(), 0);
