@@ -9,6 +9,7 @@
 
 #include "graphics/bitmaps/bitmap_manager.h"
 #include "graphics/text/text_draw.h"
+#include "lifecycle/devices.h"
 #include "text_test_env.h"
 
 namespace text_test {
@@ -75,10 +76,10 @@ TEST_F(FallbackRelease, AReleaseOffTheMainThreadLeavesTheGlyphsToTheMainThread) 
     EXPECT_EQ(BXI_GetGlobalGlyphCount(font), 0);
     EXPECT_EQ(BXI_GetBitmapUploadQueueCount(), 1) << "the glyph's upload waits for the main thread";
 
-    // The frame's queue work: the atlas's texture is freed, the released font's glyph uploaded
-    // (its memory still there), then the glyph freed with its texture.
-    BXI_ProcessBitmapResourceQueues();
-    BXI_FreeReleasedFallbackGlyphs();
+    // The frame's queue work, as the programs run it: the atlas's texture is freed, the
+    // released font's glyph uploaded (its memory still there), then the glyph freed with its
+    // texture.
+    BXI_GetEngineGraphicsLink().process_resource_queues();
     EXPECT_EQ(BXI_GetBitmapUploadQueueCount(), 0);
     EXPECT_EQ(BXI_GetBitmapGPUFreeQueueCount(), 0);
     EXPECT_EQ(renderer_->live_textures(), textures - 1) << "the atlas and the uploaded glyph are gone";
