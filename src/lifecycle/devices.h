@@ -61,7 +61,8 @@ struct BXGraphicsLink {
     void (*clear_screen_black)();
     // Drawing defaults, overlays, letterbox, the base transform popped, EndDrawing.
     void (*end_drawing)(float step);
-    // Per-frame uploads queued by other threads (bitmaps, buffers, shaders).
+    // Per-frame uploads queued by other threads (bitmaps, buffers, shaders), and the fallback
+    // glyphs of fonts released on them.
     void (*process_resource_queues)();
     // Batch flush and Present.
     void (*present)();

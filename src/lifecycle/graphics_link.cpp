@@ -15,6 +15,7 @@
 #include "graphics/core/renderer_setup.h"
 #include "graphics/shaders/shader_manager.h"
 #include "graphics/core/vertex_buffers.h"
+#include "graphics/fonts/font_manager.h"
 #include "image/image_loader.h"
 #include "lifecycle/devices.h"
 #include "lifecycle/lifecycle.h"
@@ -146,6 +147,7 @@ void EndDrawing(float step) {
 }
 void ProcessQueues() {
     BXI_ProcessBitmapResourceQueues();
+    BXI_FreeReleasedFallbackGlyphs();  // none of their bitmaps is being uploaded any more
     BXI_ProcessBufferQueues();
     BXI_ProcessShaderQueue();
 }

@@ -73,6 +73,11 @@ int RecordingRenderer::live_programs() const {
     return static_cast<int>(programs_.size());
 }
 
+void* RecordingRenderer::current_program() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return current_program_;
+}
+
 void* RecordingRenderer::NewHandle() {
     std::lock_guard<std::mutex> lock(mutex_);
     next_handle_ += 16;
@@ -119,6 +124,7 @@ void RecordingRenderer::Shutdown() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (void*& t : bound_textures_) t = nullptr;
     bound_shader_ = nullptr;
+    current_program_ = nullptr;
 }
 
 void RecordingRenderer::SetViewport(int x, int y, int width, int height, float min_depth, float max_depth) {
@@ -245,6 +251,7 @@ void RecordingRenderer::FreeShader(ShaderRecord* shader) {
     if (!shader) return;
     std::lock_guard<std::mutex> lock(mutex_);
     programs_.erase(shader->renderer_handle);
+    if (shader->renderer_handle && shader->renderer_handle == current_program_) current_program_ = nullptr;
     shader->renderer_handle = nullptr;
     if (bound_shader_ == shader) bound_shader_ = nullptr;
 }
@@ -253,6 +260,7 @@ void RecordingRenderer::SetShader(ShaderRecord* shader) {
     Log("SetShader(%s)", shader && shader->name ? shader->name : "-");
     std::lock_guard<std::mutex> lock(mutex_);
     bound_shader_ = shader;
+    if (shader && shader->renderer_handle) current_program_ = shader->renderer_handle;
 }
 
 void RecordingRenderer::BeginFrame(int value) { Log("BeginFrame(%d)", value); }
@@ -335,6 +343,7 @@ void RecordingRenderer::RecordDraw(Draw draw, HeapVertexBuffer* vertices, HeapIn
     }
     memcpy(draw.textures, bound_textures_, sizeof draw.textures);
     draw.shader = bound_shader_;
+    draw.program = current_program_;
     draw.blend_mode = blend_mode_;
     memcpy(draw.filters, filters_, sizeof draw.filters);
     memcpy(draw.address, address_, sizeof draw.address);

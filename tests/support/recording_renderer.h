@@ -8,6 +8,9 @@
 //   a write past a buffer shows under AddressSanitizer.
 // - Texture and program handles are fake non-null values; live counts must be 0 after the
 //   renderer is shut down.
+// - Like the OpenGL renderer it keeps a program in use: SetShader with a record that has a
+//   program makes that program current (other records change nothing), and freeing the current
+//   program leaves none in use. Each draw records the program it would have run.
 // - count_only skips the call log and the draw records (for benchmarks); calls and draws are
 //   still counted.
 // - Any thread may call it (the log is locked), as the engine does when the threading bits
@@ -59,6 +62,7 @@ public:
         std::vector<uint16_t> indices;  // the indices the primitives use
         void* textures[8] = {};
         ShaderRecord* shader = nullptr;
+        void* program = nullptr;        // the program in use; null: none, the draw shows nothing
         int blend_mode = 0;
         int filters[8][3] = {};         // minification, magnification, mip
         int address[8][3] = {};
@@ -88,6 +92,7 @@ public:
     int live_vertex_buffers() const;
     int live_index_buffers() const;
     int live_programs() const;
+    void* current_program() const;
     int initialize_calls() const { return initialize_calls_; }
     int last_swap_interval() const { return swap_interval_; }
 
@@ -183,6 +188,7 @@ private:
     // Device state as last set, copied into each draw record.
     void* bound_textures_[8] = {};
     ShaderRecord* bound_shader_ = nullptr;
+    void* current_program_ = nullptr;
     int blend_mode_ = 0;
     int filters_[8][3] = {};
     int address_[8][3] = {};

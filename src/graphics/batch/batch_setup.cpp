@@ -201,10 +201,13 @@ void UnbindTextureHook(void* texture) {
     }
 }
 
-// A reloaded shader that is pending or bound is bound again with its new program.
+// A reloaded shader that is pending or bound is bound again with its new program. The record
+// stays the same while its program changed (and the renderer may have dropped the freed old
+// one), so the record counts as bound no longer: the next draw hands it to the renderer again.
 void RebindShaderHook(ShaderRecord* shader) {
     BatchRendererState& batch = BXI_GetBatchRendererState();
     if (batch.pending_shader == shader || batch.bound_shader == shader) {
+        if (batch.bound_shader == shader) batch.bound_shader = nullptr;
         BXI_SetBatchShader(batch.default_shader);
         BXI_SetBatchShader(shader);
     }

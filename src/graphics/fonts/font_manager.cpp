@@ -8,6 +8,10 @@
 //   in a DeferredReports until it is left.
 // - Freed records keep their metrics but have no glyphs (count 0), so text drawn or measured
 //   with them reads no glyph.
+// - Fallback glyphs are listed by font record and rendered at that font's height, so they go
+//   with the font's release: the next font in the slot has the same address and may have
+//   another height. Off the main thread the released lists wait for the main thread, whose
+//   upload queue and renderer restarts may be using their bitmaps at that moment.
 #include "graphics/fonts/font_manager.h"
 
 #include <atomic>
@@ -30,6 +34,7 @@
 
 #include "base/report.h"
 #include "base/threading/mutex.h"
+#include "base/threading/threads.h"
 #include "base/util/array.h"
 #include "core/config/features.h"
 #include "core/engine_state.h"
@@ -56,6 +61,7 @@ struct GlobalFallbackFont {
     std::mutex lock;  // the face, the lists and the reported misses: any thread may measure text
     FT_Face face = nullptr;
     BXArray<GlobalGlyphList*> lists;
+    BXArray<GlobalGlyphList*> released;  // lists of fonts released off the main thread
     std::unordered_set<uint64_t> reported;  // font slot << 32 | code point, reported missing
 } g_global;
 
@@ -120,8 +126,17 @@ char* CopyText(const char* text) {
     return copy;
 }
 
+// Where the renderer takes no texture work, the texture goes to the main thread's free queue
+// rather than being lost with the record.
 void FreeGlyphGPUData(BitmapRecord* bitmap) {
-    if (bitmap->hardware.loaded && BXI_CanDoTextureWork()) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+    if (!bitmap->hardware.loaded) return;
+    if (BXI_CanDoTextureWork()) {
+        BXI_CallRendererToFreeBitmap(&bitmap->hardware);
+        return;
+    }
+    BXI_LockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
+    BXI_QueueBitmapGPUFree(&bitmap->hardware);
+    BXI_UnlockCoreMutex(CORE_MUTEX_RESOURCE_QUEUE);
 }
 
 FontRecord* FindOrCreate(const char* name, bool get) {
@@ -232,6 +247,33 @@ void FreeGlobalGlyph(FontGlyph* glyph) {
     std::free(glyph->bitmap.name);
     std::free(glyph->kerning);
     std::free(glyph);
+}
+
+void FreeGlobalGlyphList(GlobalGlyphList* list) {
+    for (int j = 0; j < list->glyphs.Count(); ++j) FreeGlobalGlyph(list->glyphs[j]);
+    delete list;
+}
+
+// Takes the font's fallback glyphs off the lists: freed now on the main thread, else left for
+// BXI_FreeReleasedFallbackGlyphs.
+void DropFallbackGlyphs(const FontRecord* font) {
+    const bool main_thread = BX_Threading_IsMainThread();
+    BXArray<GlobalGlyphList*> dropped;
+    {
+        std::lock_guard<std::mutex> hold(g_global.lock);
+        for (int i = g_global.lists.Count() - 1; i >= 0; --i) {
+            GlobalGlyphList* list = g_global.lists[i];
+            if (list->font != font) continue;
+            g_global.lists.RemoveAt(i);
+            if (main_thread) {
+                dropped.Push(list);
+            } else {
+                g_global.released.Push(list);
+            }
+        }
+    }
+    for (int i = 0; i < dropped.Count(); ++i) FreeGlobalGlyphList(dropped[i]);
+    GlyphsChanged();
 }
 
 void ForgetReportedMisses(const FontRecord* font) {
@@ -345,6 +387,7 @@ void BXI_FONTS_ReleaseFont(FontRecord* font) {
     if (!font->name && !font->glyphs) return;
     BXI_Print(BX_LOG_INFO, "Releasing font '%s'...", font->name ? font->name : "");
     ForgetReportedMisses(font);
+    DropFallbackGlyphs(font);
     BXI_FreeFontGlyphs(font);
     FreeGlyphGPUData(&font->atlas);
     std::free(font->atlas.pixels);
@@ -357,8 +400,8 @@ void BXI_FONTS_ReleaseFont(FontRecord* font) {
 
 namespace {
 
-// Every fallback glyph's bitmap, taken under the lock and used after it: glyphs live until the
-// table is reset.
+// Every fallback glyph's bitmap, taken under the lock and used after it on the main thread,
+// which alone frees listed glyphs while the table lives.
 std::vector<BitmapRecord*> FallbackGlyphBitmaps() {
     std::vector<BitmapRecord*> bitmaps;
     std::lock_guard<std::mutex> hold(g_global.lock);
@@ -379,15 +422,23 @@ void BXI_ResetFontTable() {
     {
         std::lock_guard<std::mutex> hold(g_global.lock);
         for (int i = 0; i < g_global.lists.Count(); ++i) lists.Push(g_global.lists[i]);
+        for (int i = 0; i < g_global.released.Count(); ++i) lists.Push(g_global.released[i]);
         g_global.lists.Clear();
+        g_global.released.Clear();
         g_global.reported.clear();
     }
-    for (int i = 0; i < lists.Count(); ++i) {
-        GlobalGlyphList* list = lists[i];
-        for (int j = 0; j < list->glyphs.Count(); ++j) FreeGlobalGlyph(list->glyphs[j]);
-        delete list;
-    }
+    for (int i = 0; i < lists.Count(); ++i) FreeGlobalGlyphList(lists[i]);
     GlyphsChanged();
+}
+
+void BXI_FreeReleasedFallbackGlyphs() {
+    BXArray<GlobalGlyphList*> lists;
+    {
+        std::lock_guard<std::mutex> hold(g_global.lock);
+        for (int i = 0; i < g_global.released.Count(); ++i) lists.Push(g_global.released[i]);
+        g_global.released.Clear();
+    }
+    for (int i = 0; i < lists.Count(); ++i) FreeGlobalGlyphList(lists[i]);
 }
 
 void BXI_UploadFallbackGlyphs() {
@@ -396,6 +447,7 @@ void BXI_UploadFallbackGlyphs() {
 }
 
 void BXI_FreeFallbackGlyphTextures() {
+    BXI_FreeReleasedFallbackGlyphs();
     for (BitmapRecord* bitmap : FallbackGlyphBitmaps())
         if (bitmap->hardware.loaded) BXI_CallRendererToFreeBitmap(&bitmap->hardware);
 }

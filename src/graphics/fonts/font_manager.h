@@ -7,7 +7,8 @@
 // - Core lock GET_FONT guards lookups, creation, counts and release; loading runs outside it.
 // - Glyphs of UTF-8 fonts are found through a per-font index from code point to glyph.
 // - Fallback glyphs are generated and listed under one lock of their own, so that any thread
-//   may measure text (FreeType faces are not thread-safe). They live until the program ends.
+//   may measure text (FreeType faces are not thread-safe). They live until their font is
+//   released; a release off the main thread leaves them to BXI_FreeReleasedFallbackGlyphs.
 // - Atlas uploads off the renderer thread go through the bitmap area's font upload queue.
 #pragma once
 
@@ -78,6 +79,9 @@ void BXI_RecreateFontAtlases();
 void BXI_FreeFontAtlases();
 void BXI_UploadFallbackGlyphs();
 void BXI_FreeFallbackGlyphTextures();
+// Frees the fallback glyphs of fonts released off the main thread; the main thread calls it
+// once per frame after the bitmap upload queue (renderer shutdown and the table reset too).
+void BXI_FreeReleasedFallbackGlyphs();
 
 // Atlas upload: queued off the renderer thread, else done now. The queue drain calls
 // BXI_ProcessQueuedFontUpload (declared with the queue, bitmaps/bitmap_manager.h) on the main

@@ -9,7 +9,11 @@
 //              it under the scissor rectangle (32, 64, 96, 64) of the target;
 //   (40, 200)  a red rectangle, and over part of it (72, 216)-(200, 248) a vertex buffer of
 //              green vertices drawn with its shader "e2e_color.xml" (green shows blue) and
-//              additive blending: magenta where they overlap;
+//              additive blending: magenta where they overlap. Each frame the shader is first
+//              drawn with off screen and then reloaded while bound, as a developer's reload of
+//              a changed shader is (the time of its pixel file moves on a second per frame, so
+//              every reload builds a new program): the quad shows only when the new program
+//              is the one drawn with;
 //   (300, 200) frame 1 (red; frame 0 is green) of the sequence "seq_*.png", refreshed with
 //              BX_Graphics_RefreshBitmap in the fifth update (when its frame files are there);
 //   (40, 400)  a line of white text in the global font.
@@ -19,8 +23,11 @@
 // (capture_hold.h) and ends after 120 updates, logging an error line per step it could not take.
 #include <braxo/braxo.h>
 
+#include <sys/utime.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "capture_hold.h"
 
@@ -40,6 +47,7 @@ BitmapRecord* g_checker = nullptr;
 BitmapRecord* g_target = nullptr;
 BitmapRecord* g_sequence = nullptr;
 ShaderRecord* g_shader = nullptr;
+std::time_t g_shader_edited = 0;  // the time last given to the shader's pixel file
 FontRecord* g_font = nullptr;
 VertexBufferRecord* g_vertices = nullptr;
 IndexBufferRecord* g_indices = nullptr;
@@ -99,6 +107,7 @@ bool BX_CALL E2EInit(void) {
     }
     g_shader = G()->BX_Graphics_GetShader("e2e_color.xml");
     if (!g_shader) Missing("shader");
+    g_shader_edited = std::time(nullptr) + 60;  // past the time of the first translation
     g_font = G()->BX_Graphics_LoadFont("e2e.mft");
     if (!g_font) Missing("font");
     CreateVertexBuffer();
@@ -158,6 +167,14 @@ void DrawVertexBuffer() {
     if (!g_vertices || !g_indices || !g_shader) return;
     G()->BX_Graphics_SetShader(g_shader);
     G()->BX_Graphics_SetBlendMode(BX_BLEND_MODE_ADDITIVE);
+    float away[16] = {1, 0, 0, 2000, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    G()->BX_Graphics_PushWorldTransform(away);
+    G()->BX_Graphics_DrawVertexBuffer(g_vertices, g_indices);
+    G()->BX_Graphics_PopWorldTransform();
+    ++g_shader_edited;
+    struct _utimbuf edited = {g_shader_edited, g_shader_edited};
+    if (_utime("e2e_color.pixel", &edited) != 0) Missing("moving the shader file's time");
+    if (!G()->BX_Graphics_ReloadShader(g_shader)) Missing("shader reload");
     G()->BX_Graphics_DrawVertexBuffer(g_vertices, g_indices);
     G()->BX_Graphics_SetShader(nullptr);
     G()->BX_Graphics_SetBlendMode(BX_BLEND_MODE_ALPHA);

@@ -189,6 +189,76 @@ TEST_F(ShaderFiles, ReloadGoesToTheBatchThroughItsHooks) {
     EXPECT_TRUE(calls.empty());
 }
 
+// The batch renderer brought up on the recording renderer, so shaders are drawn with.
+class ShaderFilesDrawn : public ShaderFiles {
+protected:
+    void SetUp() override {
+        ShaderFiles::SetUp();
+        BXI_ResetGraphicsState();
+        BXI_InstallBatchRendererHooks();
+        BXI_InitializeBatchRenderer();
+        BXI_PushBaseRenderTarget();
+        BXI_BeginBatchFrame();
+    }
+    void TearDown() override {
+        BXI_EndBatchFrame();
+        BXI_ReleaseBatchRendererResources();
+        BXI_FreeBatchRendererBuffers();
+        BXI_ResetGraphicsState();
+        ShaderFiles::TearDown();
+    }
+    // The program one untextured quad is drawn with; null when the renderer has none in use.
+    void* DrawnProgram() {
+        renderer_.ClearLog();
+        const BX_BatchVertex quad[4] = {};
+        BXI_BatchAppendQuad(nullptr, quad);
+        BXI_FlushBatchRenderer();
+        const std::vector<RecordingRenderer::Draw> draws = renderer_.Draws();
+        EXPECT_EQ(draws.size(), 1u);
+        return draws.empty() ? nullptr : draws.back().program;
+    }
+};
+
+// The renderer, like the OpenGL one, drops its program in use when that program is freed; a
+// reload frees the old program of a shader whose record stays bound, so the next draw must
+// hand the record over again for its new program to run.
+TEST_F(ShaderFilesDrawn, ADrawAfterReloadingTheBoundOrPendingShaderRunsItsNewProgram) {
+    struct Case {
+        const char* what;
+        bool drawn_before;  // bound (drawn with) rather than only pending
+        bool reload_fails;  // then the default shader draws
+    };
+    const Case cases[] = {
+        {"bound", true, false},
+        {"pending", false, false},
+        {"bound, failed reload", true, true},
+    };
+    PutGlow();
+    ShaderRecord* shader = BX_Graphics_GetShader("shaders/sprites/glow.xml");
+    ASSERT_TRUE(BX_Graphics_IsShaderValid(shader));
+    ShaderRecord* default_shader = BXI_GetBatchRendererState().default_shader;
+    ASSERT_NE(default_shader, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutGlow();
+        if (!shader->renderer_handle) ASSERT_TRUE(BX_Graphics_ReloadShader(shader));
+        BX_Graphics_SetShader(nullptr);
+        EXPECT_EQ(DrawnProgram(), default_shader->renderer_handle);
+        BX_Graphics_SetShader(shader);
+        if (c.drawn_before) EXPECT_EQ(DrawnProgram(), shader->renderer_handle);
+        if (c.reload_fails) {
+            Delete("shaders/GLSL21/sprites/glow.pixel");
+        } else {
+            Put(SCHEME_RES, "shaders/GLSL21/sprites/glow.pixel", std::string("changed pixel code ") + c.what);
+        }
+        EXPECT_EQ(BX_Graphics_ReloadShader(shader), !c.reload_fails);
+        void* expected = c.reload_fails ? default_shader->renderer_handle : shader->renderer_handle;
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(DrawnProgram(), expected);
+        EXPECT_EQ(renderer_.current_program(), expected);
+    }
+}
+
 // After a renderer restart every .xml shader gets a program again, even one whose source time
 // says it is up to date.
 TEST_F(ShaderFiles, ShadersGetTheirProgramsBackAfterARendererRestart) {
