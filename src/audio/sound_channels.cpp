@@ -66,6 +66,10 @@ float Clamp01(float v) {
 
 uint32_t Now() { return BX_GetMilliseconds(); }
 
+// A stop fade of no finite positive length stops at the next update: a fade whose end is never
+// reached would keep its channel or track for good.
+float StopFadeTime(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
+
 // Milliseconds of a time in seconds, bounded so that odd inputs (negative, huge, NaN) stay
 // defined.
 int64_t ToMilliseconds(float seconds) {
@@ -420,7 +424,7 @@ void BXI_FadeOutSoundChannel(int32_t handle, float time) {
     ch.stop_at_fade_end = 1;
     ch.fade_start_volume = ch.volume;
     ch.fade_target_volume = 0.0f;
-    ch.fade_duration = time;
+    ch.fade_duration = StopFadeTime(time);
     ch.fade_elapsed = 0.0f;
 }
 
@@ -534,7 +538,7 @@ void BXI_FadeOutMusic(float time) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     g_music.queued = nullptr;
     if (!g_music.current || (g_music.slide.active && g_music.slide.stop_at_end)) return;
-    StartMusicSlide(-0.01f, time, true);
+    StartMusicSlide(-0.01f, StopFadeTime(time), true);
 }
 
 void BX_CALL BX_Audio_PlayMusic(SoundRecord* sound, float volume, float fade_in_time) {
