@@ -81,6 +81,9 @@ int64_t ToMilliseconds(float seconds) {
 
 bool IsPlaceholder(const SoundRecord* sound) { return sound->name && sound->name[0] == '!'; }
 
+// Under the lock: the loaded flag and the name change under it.
+bool IsPlayable(const SoundRecord* sound) { return sound && sound->name && !IsPlaceholder(sound) && sound->loaded; }
+
 int FindSlot(int32_t handle) {
     if (handle == 0) return -1;
     for (int i = 0; i < g_used; ++i) {
@@ -209,6 +212,9 @@ void UpdateMusic(float step) {
 }
 
 }  // namespace
+
+void BXI_LockSoundChannels() { Lock().lock(); }
+void BXI_UnlockSoundChannels() { Lock().unlock(); }
 
 bool BXI_IsSoundOff() {
     const BraxoState& state = BXI_GetEngineState();
@@ -343,8 +349,8 @@ int32_t BXI_StartSoundChannel(int slot, SoundRecord* sound, float volume, float 
 }
 
 int32_t BXI_PlaySound(SoundRecord* sound, float volume, float pan, float pitch, bool loop) {
-    if (!sound || !sound->name || IsPlaceholder(sound) || !sound->loaded) return 0;
     std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!IsPlayable(sound)) return 0;
     int slot = BXI_AllocateSoundChannel();
     if (slot < 0) return 0;
     return BXI_StartSoundChannel(slot, sound, volume, pan, pitch, loop);
@@ -358,7 +364,10 @@ int32_t BX_CALL BX_Audio_PlaySound(SoundRecord* sound, float volume, float pan, 
 int32_t BX_CALL BX_Audio_PlaySoundDelayed(SoundRecord* sound, float volume, float pan, float pitch, bool loop,
                                           float delay) {
     if (BXI_IsSoundOff()) return 0;
-    if (!sound || !sound->name || IsPlaceholder(sound) || !sound->loaded) return 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        if (!IsPlayable(sound)) return 0;
+    }
     if (!(delay > 0.0f)) return BXI_PlaySound(sound, volume, pan, pitch, loop);
     if (delay > kMaxDelaySeconds) {
         BXI_Popup(BX_LOG_WARNING, "Trying to play sound '%s' with too long delay %.1fs (warning triggers at %.0fs)",
@@ -525,8 +534,8 @@ void BX_CALL BX_Audio_SetMasterVolume(float volume) {
 }
 
 void BXI_QueueMusic(float volume, float fade_in_time, SoundRecord* sound) {
-    if (!sound || !sound->loaded) return;
     std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!sound || !sound->loaded) return;
     BXI_FadeOutMusic(1.0f);
     g_music.queued = sound;
     g_music.queued_fade_in = fade_in_time;
