@@ -66,6 +66,10 @@ float Clamp01(float v) {
 
 uint32_t Now() { return BX_GetMilliseconds(); }
 
+// A stop fade of no finite positive length stops at the next update: a fade whose end is never
+// reached would keep its channel or track for good.
+float StopFadeTime(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
+
 // Milliseconds of a time in seconds, bounded so that odd inputs (negative, huge, NaN) stay
 // defined.
 int64_t ToMilliseconds(float seconds) {
@@ -76,6 +80,9 @@ int64_t ToMilliseconds(float seconds) {
 }
 
 bool IsPlaceholder(const SoundRecord* sound) { return sound->name && sound->name[0] == '!'; }
+
+// Under the lock: the loaded flag and the name change under it.
+bool IsPlayable(const SoundRecord* sound) { return sound && sound->name && !IsPlaceholder(sound) && sound->loaded; }
 
 int FindSlot(int32_t handle) {
     if (handle == 0) return -1;
@@ -205,6 +212,9 @@ void UpdateMusic(float step) {
 }
 
 }  // namespace
+
+void BXI_LockSoundChannels() { Lock().lock(); }
+void BXI_UnlockSoundChannels() { Lock().unlock(); }
 
 bool BXI_IsSoundOff() {
     const BraxoState& state = BXI_GetEngineState();
@@ -339,8 +349,8 @@ int32_t BXI_StartSoundChannel(int slot, SoundRecord* sound, float volume, float 
 }
 
 int32_t BXI_PlaySound(SoundRecord* sound, float volume, float pan, float pitch, bool loop) {
-    if (!sound || !sound->name || IsPlaceholder(sound) || !sound->loaded) return 0;
     std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!IsPlayable(sound)) return 0;
     int slot = BXI_AllocateSoundChannel();
     if (slot < 0) return 0;
     return BXI_StartSoundChannel(slot, sound, volume, pan, pitch, loop);
@@ -354,7 +364,10 @@ int32_t BX_CALL BX_Audio_PlaySound(SoundRecord* sound, float volume, float pan, 
 int32_t BX_CALL BX_Audio_PlaySoundDelayed(SoundRecord* sound, float volume, float pan, float pitch, bool loop,
                                           float delay) {
     if (BXI_IsSoundOff()) return 0;
-    if (!sound || !sound->name || IsPlaceholder(sound) || !sound->loaded) return 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        if (!IsPlayable(sound)) return 0;
+    }
     if (!(delay > 0.0f)) return BXI_PlaySound(sound, volume, pan, pitch, loop);
     if (delay > kMaxDelaySeconds) {
         BXI_Popup(BX_LOG_WARNING, "Trying to play sound '%s' with too long delay %.1fs (warning triggers at %.0fs)",
@@ -420,7 +433,7 @@ void BXI_FadeOutSoundChannel(int32_t handle, float time) {
     ch.stop_at_fade_end = 1;
     ch.fade_start_volume = ch.volume;
     ch.fade_target_volume = 0.0f;
-    ch.fade_duration = time;
+    ch.fade_duration = StopFadeTime(time);
     ch.fade_elapsed = 0.0f;
 }
 
@@ -521,8 +534,8 @@ void BX_CALL BX_Audio_SetMasterVolume(float volume) {
 }
 
 void BXI_QueueMusic(float volume, float fade_in_time, SoundRecord* sound) {
-    if (!sound || !sound->loaded) return;
     std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!sound || !sound->loaded) return;
     BXI_FadeOutMusic(1.0f);
     g_music.queued = sound;
     g_music.queued_fade_in = fade_in_time;
@@ -534,7 +547,7 @@ void BXI_FadeOutMusic(float time) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     g_music.queued = nullptr;
     if (!g_music.current || (g_music.slide.active && g_music.slide.stop_at_end)) return;
-    StartMusicSlide(-0.01f, time, true);
+    StartMusicSlide(-0.01f, StopFadeTime(time), true);
 }
 
 void BX_CALL BX_Audio_PlayMusic(SoundRecord* sound, float volume, float fade_in_time) {

@@ -11,7 +11,10 @@
 //   BX_GetMilliseconds.
 // - One lock serialises the channel table and the music state, so the API's channel and music
 //   slots may be called from any thread. The sound implementation is called under it; it
-//   never calls back into this module.
+//   never calls back into this module. A sound's sample changes only under it too (the sound
+//   records take it), so a channel that starts either finds the sample there until the
+//   implementation has it or finds the sound unloaded and is refused. Lock order: the
+//   sound records' locks, then this one, then the implementation's own.
 // - While sound is off (the program record's no_sound) the channel and music slots do nothing
 //   and answer 0 or null.
 #pragma once
@@ -76,6 +79,10 @@ void BXI_CollectFinishedSoundChannels();
 void BXI_QueueMusic(float volume, float fade_in_time, SoundRecord* sound);
 void BXI_FadeOutMusic(float time);
 void BXI_UpdateSoundChannels();
+
+// The channel lock, for the sound records: held while a record's sample changes.
+void BXI_LockSoundChannels();
+void BXI_UnlockSoundChannels();
 
 // Empties the channel table (sound set-up); the handle counter keeps running.
 void BXI_ClearSoundChannels();

@@ -10,8 +10,11 @@
 // - LoadSound sets the record's mixer_sample (non-null), duration and data_length on
 //   success; FreeSound releases the sample (stopping its channels first) and clears it.
 // - IsPlaying answers false once a non-looping channel has ended.
-// - The engine takes no lock around these calls; an implementation that mixes on a thread of
-//   its own guards itself. BeginFrame and EndFrame run on the main thread every frame.
+// - LoadSound may run on any thread, on a copy of the record that the engine takes over
+//   afterwards; FreeSound and the channel and music calls run under the engine's channel lock
+//   (audio/sound_channels.h), so a sample is never freed while a play hands it over. An
+//   implementation that mixes on a thread of its own guards itself and never calls back into
+//   the audio layer. BeginFrame and EndFrame run on the main thread every frame.
 // - The retired slots keep their places; calling them answers 555.
 #pragma once
 

@@ -4,8 +4,10 @@
 // Rules:
 // - A record whose name is null is free. The table, the names and the reference counts are
 //   guarded by the core lock GET_SOUND; the sound implementation is called with it released.
-// - The sound implementation fills duration, data_length and mixer_sample when it loads the
-//   record and clears mixer_sample when it frees it; nothing else of the record is its own.
+// - The sound implementation fills duration, data_length and mixer_sample when it loads (into
+//   a copy of the record, which the record then takes) and clears mixer_sample when it frees
+//   it; nothing else of the record is its own. mixer_sample and loaded change only under the
+//   sound channels' lock, which a channel start holds while it reads and hands over the sample.
 #pragma once
 
 #include <cstdint>

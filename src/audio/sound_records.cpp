@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "audio/sound_channels.h"
 #include "audio/sound_implementation.h"
@@ -27,6 +28,38 @@ struct SoundLock {
     SoundLock(const SoundLock&) = delete;
     SoundLock& operator=(const SoundLock&) = delete;
 };
+
+// One lock per record for loading and freeing its sample, so that a release and a load of one
+// sound from two threads take turns (one sample or none, never one freed twice) while loads of
+// different sounds still run side by side. Taken before GET_SOUND.
+std::recursive_mutex g_sample_locks[BX_SOUND_RECORD_COUNT];
+std::recursive_mutex g_outside_sample_lock;  // records that are not in the table
+
+struct SampleLock {
+    explicit SampleLock(const SoundRecord* sound)
+        : mutex(sound >= g_sounds && sound < g_sounds + BX_SOUND_RECORD_COUNT ? g_sample_locks[sound - g_sounds]
+                                                                              : g_outside_sample_lock) {
+        mutex.lock();
+    }
+    ~SampleLock() { mutex.unlock(); }
+    SampleLock(const SampleLock&) = delete;
+    SampleLock& operator=(const SampleLock&) = delete;
+    std::recursive_mutex& mutex;
+};
+
+// The channel lock: a record's sample and loaded flag change only under it, as a channel start
+// reads them under it.
+struct ChannelLock {
+    ChannelLock() { BXI_LockSoundChannels(); }
+    ~ChannelLock() { BXI_UnlockSoundChannels(); }
+    ChannelLock(const ChannelLock&) = delete;
+    ChannelLock& operator=(const ChannelLock&) = delete;
+};
+
+int16_t ReferenceCount(const SoundRecord* sound) {
+    SoundLock lock;
+    return sound->reference_count;
+}
 
 bool PrintCounts() { return BXI_GetEngineState().print_reference_count_changes; }
 
@@ -94,6 +127,18 @@ void ReportNotFound(SoundRecord* sound) {
 
 bool HasImplementation() { return BXI_GetSoundImplementation() != nullptr; }
 
+// The count may have moved on since the caller changed it: a release and a load that meet
+// leave the sound as its count says, whichever comes last.
+void LoadIfReferenced(SoundRecord* sound, int mode) {
+    SampleLock sample(sound);
+    if (ReferenceCount(sound) > 0) BXI_SetSoundCacheMode(sound, mode);
+}
+
+void HibernateIfUnreferenced(SoundRecord* sound) {
+    SampleLock sample(sound);
+    if (ReferenceCount(sound) == 0) BXI_SetSoundCacheMode(sound, CACHE_NOTHING);
+}
+
 }  // namespace
 
 void BXI_CheckSoundName(const char* name) {
@@ -120,6 +165,7 @@ SoundRecord* BX_CALL BX_Audio_GetSoundWithCacheMode(const char* name, int cache_
     BXI_CheckSoundName(name);
     const char* key = name ? name : "";
     SoundRecord* sound = nullptr;
+    bool load = false;
     {
         SoundLock lock;
         sound = FindLocked(key);
@@ -147,10 +193,11 @@ SoundRecord* BX_CALL BX_Audio_GetSoundWithCacheMode(const char* name, int cache_
                 sound->cache_mode = static_cast<uint8_t>(cache_mode);
                 return sound;
             }
-            if (HasImplementation()) BXI_SetSoundCacheMode(sound, cache_mode);
-            return sound;
+            load = HasImplementation();
         }
     }
+    // Loaded with GET_SOUND left, which the sample lock comes before.
+    if (load) LoadIfReferenced(sound, cache_mode);
     // A found record keeps its cache mode: a hibernating sound stays unloaded until a
     // reference is taken through LoadSound or IncreaseSoundReferenceCount.
     return sound;
@@ -189,22 +236,26 @@ SoundRecord* BX_CALL BX_Audio_LoadSound(const char* name) {
             reload = HasImplementation();
         }
     }
-    if (reload) BXI_SetSoundCacheMode(sound, CACHE_GPU_MEMORY);
+    if (reload) LoadIfReferenced(sound, CACHE_GPU_MEMORY);
     return sound;
 }
 
 void BX_CALL BX_Audio_ReleaseSound(SoundRecord* sound) {
     if (!sound || !sound->name || IsPlaceholderName(sound->name)) return;
+    if (!BXI_GetEngineState().reference_counting) {
+        SampleLock sample(sound);
+        SoundLock lock;
+        if (!sound->name) return;
+        BXI_CallSoundImpToFreeSound(sound);
+        ChannelLock channels;  // a play reads the name under it
+        FreeRecordLocked(sound);
+        sound->data_length = 0;
+        return;
+    }
     bool hibernate = false;
     {
         SoundLock lock;
         if (!sound->name) return;
-        if (!BXI_GetEngineState().reference_counting) {
-            BXI_CallSoundImpToFreeSound(sound);
-            FreeRecordLocked(sound);
-            sound->data_length = 0;
-            return;
-        }
         --sound->reference_count;
         if (PrintCounts()) {
             BXI_PrintDebug("ReleaseSound: '%s' ref count--: now %d", sound->name, sound->reference_count);
@@ -223,7 +274,7 @@ void BX_CALL BX_Audio_ReleaseSound(SoundRecord* sound) {
             BXI_Popup(BX_LOG_WARNING, "Sound '%s' reference count less than zero.", sound->name);
         }
     }
-    if (hibernate) BXI_SetSoundCacheMode(sound, CACHE_NOTHING);
+    if (hibernate) HibernateIfUnreferenced(sound);
 }
 
 void BX_CALL BX_Audio_IncreaseSoundReferenceCount(SoundRecord* sound, const int* amount) {
@@ -236,17 +287,19 @@ void BX_CALL BX_Audio_IncreaseSoundReferenceCount(SoundRecord* sound, const int*
         if (total > 32767) total = 32767;
         if (total < -32768) total = -32768;
         sound->reference_count = static_cast<int16_t>(total);
-        load = before == 0 && sound->cache_mode != CACHE_GPU_MEMORY;
+        load = before == 0;
     }
-    if (load) {
-        if (!BXI_LoadSoundFile(sound)) ReportNotFound(sound);
-        sound->cache_mode = CACHE_GPU_MEMORY;
-    }
+    if (!load) return;
+    SampleLock sample(sound);
+    if (sound->cache_mode == CACHE_GPU_MEMORY) return;
+    if (!BXI_LoadSoundFile(sound)) ReportNotFound(sound);
+    sound->cache_mode = CACHE_GPU_MEMORY;
 }
 
 bool BX_CALL BX_Audio_IsSoundLoaded(SoundRecord* sound) {
     if (!sound) return false;
     if (BXI_IsSoundOff()) return true;
+    ChannelLock channels;
     return sound->loaded != 0;
 }
 
@@ -263,7 +316,9 @@ bool BX_CALL BX_Audio_SoundFileExists(const char* name) {
 }
 
 void BXI_SetSoundCacheMode(SoundRecord* sound, int mode) {
-    if (!sound || sound->cache_mode == mode) return;
+    if (!sound) return;
+    SampleLock sample(sound);
+    if (sound->cache_mode == mode) return;
     if (mode & CACHE_GPU_MEMORY) {
         if (!BXI_LoadSoundFile(sound)) ReportNotFound(sound);
         sound->cache_mode = static_cast<uint8_t>(mode);
@@ -277,7 +332,9 @@ void BXI_SetSoundCacheMode(SoundRecord* sound, int mode) {
 }
 
 bool BXI_LoadSoundFile(SoundRecord* sound) {
-    if (!sound || !sound->name) return false;
+    if (!sound) return false;
+    SampleLock sample(sound);
+    if (!sound->name) return false;
     if (HasExtension(sound->name)) {
         if (!BXI_CallSoundImpToLoadSound(sound, sound->name)) return false;
         std::free(sound->resolved_path);
@@ -300,18 +357,40 @@ bool BXI_LoadSoundFile(SoundRecord* sound) {
 bool BXI_CallSoundImpToLoadSound(SoundRecord* sound, const char* path) {
     SoundImplementation* imp = BXI_GetSoundImplementation();
     if (!imp) return true;
-    // A sample still held (a reload) is released first rather than lost.
-    if (sound->mixer_sample) BXI_CallSoundImpToFreeSound(sound);
-    sound->loaded = imp->LoadSound(sound, path) ? 1 : 0;
-    if (sound->loaded && BXI_IsDeveloperMode()) {
+    SampleLock sample(sound);
+    // The file is read into a copy without the channel lock, which every play takes, and the
+    // record takes the result under it; until then the sound plays what it had. The copy has
+    // the name and what a load may leave as it was, not the count, which is GET_SOUND's.
+    SoundRecord loading{};
+    loading.name = sound->name;
+    loading.name_hash = sound->name_hash;
+    loading.index = sound->index;
+    loading.duration = sound->duration;
+    loading.data_length = sound->data_length;
+    const bool loaded = imp->LoadSound(&loading, path);
+    {
+        ChannelLock channels;
+        // A sample still held (a reload) is released rather than lost.
+        if (sound->mixer_sample) BXI_CallSoundImpToFreeSound(sound);
+        sound->mixer_sample = loading.mixer_sample;
+        sound->duration = loading.duration;
+        sound->data_length = loading.data_length;
+        sound->loaded = loaded ? 1 : 0;
+    }
+    if (loaded && BXI_IsDeveloperMode()) {
         BX_FileInfo info{};
         if (BX_FileSystem_GetFileInfo(path, &info)) sound->file_time = static_cast<uint32_t>(info.modification_time);
     }
-    return sound->loaded != 0;
+    return loaded;
 }
 
 void BXI_CallSoundImpToFreeSound(SoundRecord* sound) {
-    if (!sound || !sound->mixer_sample) return;
+    if (!sound) return;
+    SampleLock sample(sound);
+    if (!sound->mixer_sample) return;
+    // Under the channel lock: a channel that starts has the sample until it is handed over, or
+    // finds none; the implementation stops the channels that play it before it frees it.
+    ChannelLock channels;
     if (SoundImplementation* imp = BXI_GetSoundImplementation()) imp->FreeSound(sound);
     sound->loaded = 0;
     sound->mixer_sample = nullptr;

@@ -5,7 +5,11 @@
 // - 512 records; names are hashed (BXI_HashString) and compared byte-wise. A name without an
 //   extension tries ".wav", ".ogg" and ".mp3" in this order.
 // - GET_SOUND guards the table and the counts and is left before the sound implementation is
-//   called to load or free data.
+//   called to load or free data. Loading and freeing one record's sample take turns under a
+//   lock of that record's own, taken before GET_SOUND; what is done then follows the count as
+//   it is by that time, so a release and a load that meet leave one sample or none. The
+//   sample itself changes under the sound channels' lock (audio/sound_channels.h), which
+//   comes after both.
 // - The data is loaded exactly while the cache mode includes 4. At a count of 0 a sound
 //   hibernates (data freed, record kept) and is loaded again when a reference is taken again,
 //   by LoadSound, IncreaseSoundReferenceCount or GetSound.

@@ -1,10 +1,15 @@
 // A sound implementation for tests: "loads" the files a test declares (with a duration
 // each), hands out channel ids, plays channels on the test's clock and logs every call.
-// Like the real mixer, freeing a sample stops the channels that play it.
+// Like the real mixer, freeing a sample stops the channels that play it, and the object
+// guards itself with a lock of its own, which Play and FreeSound enter only after reading the
+// record's sample (as the mixer is handed the pointer). Samples stay addressable after they are
+// freed, so a play handed a freed sample and a second free of one are counted, not undefined.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,8 @@ public:
     std::map<int32_t, Channel> channels;
     int32_t music_channel = 0;
     int live_samples = 0;
+    int stale_plays = 0;   // plays handed a sample that had been freed
+    int double_frees = 0;  // frees of a sample that had been freed
     float master_volume = -1.0f;
     float music_volume = -1.0f;
     bool music_paused = false;
@@ -57,12 +64,20 @@ public:
     void SetMusicPaused(bool paused) override;
     void SetMusicVolume(float volume) override;
     void ReservedOperation(int32_t) override {}
-    void BeginFrame() override { calls.push_back("BeginFrame"); }
-    void EndFrame() override { calls.push_back("EndFrame"); }
+    void BeginFrame() override { Log("BeginFrame"); }
+    void EndFrame() override { Log("EndFrame"); }
 
 private:
     int32_t Start(SoundRecord* sound, float volume, float pan, float pitch, bool loop);
-    void Log(const std::string& text) { calls.push_back(text); }
+    void Log(const std::string& text) {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        calls.push_back(text);
+    }
+    struct Sample {
+        bool live;
+    };
+    std::recursive_mutex mutex_;
+    std::deque<Sample> samples_;
     std::map<std::string, float> files_;
     bool initialize_result_ = true;
     int32_t next_id_ = 100;

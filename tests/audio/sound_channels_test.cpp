@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "audio/audio_test_env.h"
 #include "audio/sound_channels.h"
 #include "audio/sound_records.h"
@@ -217,6 +220,40 @@ TEST_F(MusicTest, PauseFreezesASlideAndStopEndsTheTrack) {
     BX_Audio_StopMusic(0.5f);  // no longer requested
     RunFrames(600);
     EXPECT_EQ(imp.CountCalls("StopMusic"), 1);
+}
+
+// A fade time that is not a finite number, or is negative, stops at once as no fade does.
+TEST_F(MusicTest, StopFadesOfAnyTimeEndTheTrackAndTheChannel) {
+    const float fades[] = {0.5f, std::nanf(""), std::numeric_limits<float>::infinity(), -1.0f};
+    for (float fade : fades) {
+        SCOPED_TRACE(fade);
+        BXI_ResetAudioState();
+        BXI_UpdateSoundChannels();
+        imp.calls.clear();
+        SoundRecord* one = Sound("one", 60.0f);
+        SoundRecord* two = Sound("two", 60.0f);
+        SoundRecord* loop = Sound("loop", 1.0f);
+        BX_Audio_PlayMusic(one, 1.0f, 0.0f);
+        Advance(25);
+        const int32_t looping = BX_Audio_PlaySoundDelayed(loop, 1, 0, 1, true, 0.0f);
+        ASSERT_NE(looping, 0);
+        const int32_t mixer = Channel(looping)->mixer_channel;
+        RunFrames(100);
+        ASSERT_EQ(imp.CountCalls("PlayMusic(one"), 1);
+
+        BX_Audio_StopMusic(fade);
+        BX_Audio_StopChannelWithFade(looping, fade);
+        RunFrames(1000);
+        EXPECT_EQ(imp.CountCalls("StopMusic"), 1) << "the first track plays on";
+        EXPECT_FALSE(BX_Audio_IsSoundPlaying(looping));
+        EXPECT_EQ(imp.channels.count(mixer), 0u) << "the looping channel plays on";
+
+        BX_Audio_PlayMusic(two, 1.0f, 0.0f);
+        RunFrames(100);
+        EXPECT_EQ(imp.CountCalls("PlayMusic(two"), 1) << "the next track never starts";
+        EXPECT_EQ(BX_Audio_GetCurrentMusic(), two);
+        BXI_ResetSoundRecords();
+    }
 }
 
 TEST_F(MusicTest, DeveloperWarningsAndPlaceholders) {

@@ -6,7 +6,10 @@
 // Rules:
 // - One object per run, made by BXI_CreateSoundImpVELM (the sound set-up's factory) and
 //   initialised again when sound is switched on again. Its destructor leaves the mixer alone.
-// - Main thread only; the mixer guards itself against its feeder thread.
+// - Loads may come from any thread (into a record of their own); frees and plays come under
+//   the audio layer's channel lock, so a sample is not freed while a play hands it to the
+//   mixer. The mixer guards itself against its feeder thread with its own lock, which is
+//   taken after the channel lock.
 #pragma once
 
 #include "audio/sound_implementation.h"

@@ -1,15 +1,25 @@
 // Play, stop, control and free samples on the main thread while the feeder thread refills the
-// channels: no data race, no use of a freed sample or a closed decoder.
+// channels, and sounds of the audio layer released and loaded on other threads while the main
+// thread plays them through SoundImpVELM: no data race, no use of a freed sample or a closed
+// decoder, no sample freed twice.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "audio/sound_channels.h"
+#include "audio/sound_implementation.h"
+#include "audio/sound_records.h"
+#include "base/threading/thread_context.h"
+#include "core/engine_state.h"
 #include "support/fs_test_env.h"
 #include "filesystem/schemes.h"
 #include "platform/clock.h"
 #include "windows_backends/sound/fake_output.h"
 #include "windows_backends/sound/sound_fixtures.h"
+#include "windows_backends/sound/sound_imp_velm.h"
 #include "windows_backends/sound/velm.h"
 #include "windows_backends/sound/velm_sample.h"
 
@@ -60,6 +70,88 @@ TEST_F(VelmFeederTest, PlayStopAndFreeWhileTheFeederRefills) {
         VELM_FreeSample(round & 1 ? pcm : stream);
         for (int32_t id : ids) EXPECT_EQ(VELM_GetState(id), 0);
     }
+    EXPECT_EQ(VELM_GetVoicesPlaying(), 0);
+}
+
+std::atomic<uint32_t> g_now{5000};
+uint32_t FakeMilliseconds() { return g_now.load(); }
+int64_t FakeNanoseconds() { return static_cast<int64_t>(g_now.load()) * 1000000; }
+
+// The audio layer on SoundImpVELM over a fake output whose feeder thread runs; the clock moves
+// when the test says, so that one sound may start again every 25 ms.
+class VelmSoundRecordRaceTest : public fs_test::FileSystemTest {
+protected:
+    void SetUp() override {
+        BXI_ResetEngineState();
+        BXI_InitializeMainThread();
+        FileSystemTest::SetUp();
+        static const BXClockSource clock{FakeMilliseconds, FakeNanoseconds};
+        BXI_SetClockSource(&clock);
+        FakeOutput* output = InstallFakeOutput(true);
+        output->auto_advance = 4410;
+        ASSERT_TRUE(imp.Initialize(nullptr, nullptr));
+        BXI_ResetSoundRecords();
+        BXI_ResetAudioState();
+        BXI_SetSoundImplementation(&imp);
+        BXI_UpdateSoundChannels();
+    }
+    void TearDown() override {
+        BXI_ResetAudioState();
+        BXI_ResetSoundRecords();
+        BXI_SetSoundImplementation(nullptr);
+        imp.Shutdown();
+        RemoveFakeOutput();
+        BXI_SetClockSource(nullptr);
+        FileSystemTest::TearDown();
+        BXI_ResetEngineState();
+    }
+    SoundImpVELM imp;
+};
+
+// Two workers each take and drop a reference of a hibernating sound (loading and freeing its
+// mixer sample) while the main thread plays it: a play gets a sample still there or is
+// refused, and no sample is freed twice.
+TEST_F(VelmSoundRecordRaceTest, WorkersLoadAndReleaseWhileTheMainThreadPlays) {
+    WavFields f;
+    f.channels = 1;
+    f.data_size = 8820;  // 0.1 s
+    Put(SCHEME_RES, "beep.wav", MakeWav(f));
+    SoundRecord* beep = BX_Audio_LoadSound("res://beep");
+    ASSERT_TRUE(beep && beep->loaded);
+    BX_Audio_ReleaseSound(beep);
+    ASSERT_FALSE(beep->loaded);
+
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                BX_Audio_LoadSound("res://beep");
+                std::this_thread::yield();
+                BX_Audio_ReleaseSound(beep);
+            }
+            ++finished;
+        });
+    }
+    for (int i = 0; finished.load() < 2; ++i) {
+        g_now += 25;
+        const int32_t handle = BX_Audio_PlaySound(beep, 1, 0, 1);
+        if (i % 2) BX_Audio_StopChannel(handle);
+        BXI_UpdateSoundChannels();
+    }
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(beep->reference_count, 0);
+    EXPECT_FALSE(beep->loaded);
+    EXPECT_EQ(beep->mixer_sample, nullptr);
+    // Freeing the sample finished every channel that played it.
+    EXPECT_EQ(VELM_GetVoicesPlaying(), 0);
+
+    // Taken again, it plays; dropped, its channel ends with the sample.
+    BX_Audio_LoadSound("res://beep");
+    g_now += 25;
+    EXPECT_NE(BX_Audio_PlaySound(beep, 1, 0, 1), 0);
+    EXPECT_EQ(VELM_GetVoicesPlaying(), 1);
+    BX_Audio_ReleaseSound(beep);
     EXPECT_EQ(VELM_GetVoicesPlaying(), 0);
 }
 
