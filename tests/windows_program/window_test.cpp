@@ -242,6 +242,44 @@ TEST_F(WindowTest, ActivationChangesAreQueuedOnceAndReleaseKeys) {
     }
 }
 
+// A dropped path reaches the program whole or not at all: one that does not fit the 512-byte path
+// buffer with its terminating zero is logged as too long and no event is dispatched.
+TEST_F(WindowTest, DroppedPathsTooLongForTheBufferAreRefusedWhole) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    for (size_t length : {300u, 511u, 512u, 700u}) {
+        SCOPED_TRACE(length);
+        std::string path = "C:";
+        while (path.size() + 6 < length) path += "\\d";
+        path.resize(length - 6);
+        path.back() = 'd';
+        path += "\\a.txt";
+        ASSERT_EQ(path.size(), length);
+        HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+        ASSERT_NE(memory, nullptr);
+        auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+        drop->pFiles = sizeof(DROPFILES);
+        std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() + 1);
+        GlobalUnlock(memory);
+        ReportRecorder reports(true);
+        g_events.clear();
+        SendMessageA(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+        std::string normalised = path;
+        for (char& c : normalised)
+            if (c == '\\') c = '/';
+        if (length <= 511) {
+            ASSERT_EQ(g_events.size(), 1u);
+            EXPECT_EQ(std::string(g_events[0].payload.file_drop.path), normalised);
+            EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "Dragged and dropped file '" + normalised + "'."), 1);
+        } else {
+            EXPECT_TRUE(g_events.empty());
+            const std::string refused = "Dropped file '" + path + "' ignored: its path of " + std::to_string(length) +
+                                        " characters is longer than 511.";
+            EXPECT_EQ(reports.Count(ReportRecorder::kPrint, refused), 1);
+            EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "Dragged and dropped file"), 0);
+        }
+    }
+}
+
 // A drop built in this process: the program gets the path with '/' separators and the drop
 // point; the drop handle is released by the window procedure.
 TEST_F(WindowTest, DroppedFileReachesTheProgramWithANormalisedPath) {
