@@ -43,6 +43,8 @@ void OnActivate(WPARAM wparam) {
     BXLifecycleState& lifecycle = BXI_GetLifecycleState();
     if (active == lifecycle.window_active) return;
     lifecycle.window_active = active;
+    // Released first, so that by the time the program hears of the change every key reads up.
+    BXI_ReleaseAllKeys();
     if (!BXI_GetEngineState().quit_requested.load()) {
         BX_Event event;
         BXI_InitEvent(&event, BX_EVENT_ACTIVATION);
@@ -51,7 +53,6 @@ void OnActivate(WPARAM wparam) {
     }
     BXI_GetGraphicsLink().set_window_active(active);
     for (int i = 0; i < BXI_GetInputImplementationCount(); ++i) BXI_GetInputImplementation(i)->SetEnabled(active);
-    BXI_ReleaseAllKeys();
 }
 
 LRESULT OnClose() {
