@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "base/report.h"
 #include "core/api/root_services.h"
 #include "core/engine_state.h"
@@ -41,6 +43,8 @@ void OnActivate(WPARAM wparam) {
     BXLifecycleState& lifecycle = BXI_GetLifecycleState();
     if (active == lifecycle.window_active) return;
     lifecycle.window_active = active;
+    // Released first, so that by the time the program hears of the change every key reads up.
+    BXI_ReleaseAllKeys();
     if (!BXI_GetEngineState().quit_requested.load()) {
         BX_Event event;
         BXI_InitEvent(&event, BX_EVENT_ACTIVATION);
@@ -49,7 +53,6 @@ void OnActivate(WPARAM wparam) {
     }
     BXI_GetGraphicsLink().set_window_active(active);
     for (int i = 0; i < BXI_GetInputImplementationCount(); ++i) BXI_GetInputImplementation(i)->SetEnabled(active);
-    BXI_ReleaseAllKeys();
 }
 
 LRESULT OnClose() {
@@ -105,9 +108,20 @@ void OnDropFiles(HWND window, HDROP drop) {
         event.payload.file_drop.y = point.y;
     }
     layer.dropped_file[0] = '\0';
-    const UINT length = DragQueryFileA(drop, 0, layer.dropped_file, sizeof(layer.dropped_file));
+    // The length first: a longer name would be cut to what fits and reach the game as the path
+    // of another file.
+    const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+    if (length >= sizeof(layer.dropped_file)) {
+        std::vector<char> name(length + 1);
+        DragQueryFileA(drop, 0, name.data(), length + 1);
+        DragFinish(drop);
+        BXI_Print(BX_LOG_ERROR, "Dropped file '%s' ignored: its path of %u characters is longer than %d.", name.data(),
+                  length, static_cast<int>(sizeof(layer.dropped_file)) - 1);
+        return;
+    }
+    const UINT copied = length ? DragQueryFileA(drop, 0, layer.dropped_file, sizeof(layer.dropped_file)) : 0;
     DragFinish(drop);
-    if (length == 0 || !layer.dropped_file[0]) return;
+    if (copied == 0 || !layer.dropped_file[0]) return;
     BXI_NormalizePath(layer.dropped_file);
     BXI_Print(BX_LOG_INFO, "Dragged and dropped file '%s'.", layer.dropped_file);
     BXI_DispatchEvent(&event);

@@ -10,6 +10,7 @@
 #include "base/threading/threads.h"
 #include "core/api/api_hooks.h"
 #include "core/engine_state.h"
+#include "core/input/events.h"
 #include "core/input/input_states.h"
 #include "dialog_driver.h"
 #include "lifecycle/lifecycle.h"
@@ -63,12 +64,33 @@ protected:
             if (e.type == BX_EVENT_KEY_DOWN || e.type == BX_EVENT_KEY_UP) out.push_back({e.type, e.payload.key.code});
         return out;
     }
-    static void Pump() {
+    // Answers how many of the messages handled were Raw Input records.
+    static int Pump() {
+        int records = 0;
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            records += message.message == WM_INPUT;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
+        return records;
+    }
+    // Types a key on the keyboard (down, or up with KEYEVENTF_KEYUP) and handles messages until
+    // its record has been handled.
+    static bool TypeAndHandle(WORD vk, WORD scan, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = scan;
+        input.ki.dwFlags = flags;
+        if (SendInput(1, &input, sizeof(INPUT)) != 1) return false;
+        // The key comes back through the X server: wait for its record, not for a set time.
+        const ULONGLONG deadline = GetTickCount64() + 30000;
+        while (GetTickCount64() < deadline) {
+            if (Pump() > 0) return true;
+            Sleep(10);
+        }
+        return false;
     }
 };
 
@@ -165,6 +187,39 @@ TEST_F(RawInputTest, KeyboardRecordsBecomeSpecificAndGenericKeyEvents) {
         {BX_EVENT_KEY_DOWN, 0xA0}, {BX_EVENT_KEY_DOWN, 0x10}, {BX_EVENT_KEY_UP, 0xA0}, {BX_EVENT_KEY_UP, 0x10},
         {BX_EVENT_KEY_DOWN, 'B'},  {BX_EVENT_KEY_UP, 'B'}};
     EXPECT_EQ(KeyEvents(), expected);
+}
+
+// A key-down record queued before a focus change reads up after the next frame's dispatch,
+// losing the focus and regaining it; the program still gets the key-down, then the activation.
+TEST_F(RawInputTest, KeysQueuedBeforeAFocusChangeReadUpAfterIt) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    ASSERT_TRUE(BXI_IsRawInputRegistered());
+    HWND window = Window();
+    SetForegroundWindow(window);
+    SetFocus(window);
+    Pump();
+    BXI_GetEngineState().event_queueing = true;
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    BXI_DispatchPendingEvents();
+    for (WPARAM change : {WPARAM(WA_INACTIVE), WPARAM(WA_ACTIVE)}) {
+        SCOPED_TRACE(change);
+        g_events.clear();
+        ASSERT_TRUE(TypeAndHandle('B', 0x30, 0));
+        SendMessageA(window, WM_ACTIVATE, change, 0);
+        BXI_DispatchPendingEvents();
+        EXPECT_EQ(BXI_GetInputState('B'), 0);
+        const std::vector<std::pair<int, int>> expected = {{BX_EVENT_KEY_DOWN, 'B'}};
+        EXPECT_EQ(KeyEvents(), expected);
+        ASSERT_FALSE(g_events.empty());
+        EXPECT_EQ(g_events.back().type, BX_EVENT_ACTIVATION);
+
+        ASSERT_TRUE(TypeAndHandle('B', 0x30, KEYEVENTF_KEYUP));
+        ASSERT_TRUE(TypeAndHandle('B', 0x30, 0));
+        BXI_DispatchPendingEvents();
+        EXPECT_EQ(BXI_GetInputState('B'), 3) << "a fresh press after the change";
+        ASSERT_TRUE(TypeAndHandle('B', 0x30, KEYEVENTF_KEYUP));
+        BXI_DispatchPendingEvents();
+    }
 }
 
 // While a dialog runs the gate is closed; afterwards keys and mouse buttons read as up.

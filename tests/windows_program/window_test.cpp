@@ -27,9 +27,11 @@ namespace {
 
 std::vector<BX_Event> g_events;
 int g_close_answer = 0;
+int g_w_at_activation = -1;  // the state of 'W' when the program heard of the last focus change
 
 int BX_CALL RecordEvent(BX_Event event) {
     g_events.push_back(event);
+    if (event.type == BX_EVENT_ACTIVATION) g_w_at_activation = BXI_GetEngineState().input_states[int{'W'}];
     return event.type == BX_EVENT_CLOSE_REQUEST ? g_close_answer : 0;
 }
 
@@ -238,6 +240,79 @@ TEST_F(WindowTest, ActivationChangesAreQueuedOnceAndReleaseKeys) {
             EXPECT_EQ(BXI_GetInputState('A'), 0) << c.wparam;
         } else {
             EXPECT_EQ(BXI_GetInputState('A'), 1) << c.wparam;
+        }
+    }
+}
+
+// A key-down queued before a focus change (an auto-repeat handled in the same message pass, Alt
+// whose state the message also sets at once) reads up after the next frame's dispatch, losing the
+// focus and regaining it; the program still gets the key-downs, then the activation event, by
+// which time the keys read up.
+TEST_F(WindowTest, KeysQueuedBeforeAFocusChangeReadUpAfterIt) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    HWND window = Window();
+    BXI_GetEngineState().event_queueing = true;
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    BXI_DispatchPendingEvents();
+    for (WPARAM change : {WPARAM(WA_INACTIVE), WPARAM(WA_ACTIVE)}) {
+        SCOPED_TRACE(change);
+        g_events.clear();
+        SendMessageA(window, WM_KEYDOWN, 'W', 0);
+        SendMessageA(window, WM_SYSKEYDOWN, VK_MENU, 0);
+        SendMessageA(window, WM_ACTIVATE, change, 0);
+        BXI_DispatchPendingEvents();
+        EXPECT_EQ(BXI_GetInputState('W'), 0);
+        EXPECT_EQ(BXI_GetInputState(VK_MENU), 0);
+        ASSERT_EQ(g_events.size(), 3u);
+        EXPECT_EQ(g_events[0].type, BX_EVENT_KEY_DOWN);
+        EXPECT_EQ(g_events[1].type, BX_EVENT_KEY_DOWN);
+        EXPECT_EQ(g_events[2].type, BX_EVENT_ACTIVATION);
+        EXPECT_EQ(g_events[2].payload.activation.inactive, change == WA_INACTIVE ? 1 : 0);
+        EXPECT_EQ(g_w_at_activation, 0) << "the keys are up when the program hears of the change";
+
+        SendMessageA(window, WM_KEYDOWN, 'W', 0);
+        BXI_DispatchPendingEvents();
+        EXPECT_EQ(BXI_GetInputState('W'), 3) << "a fresh press after the change";
+        SendMessageA(window, WM_KEYUP, 'W', 0);
+        SendMessageA(window, WM_SYSKEYUP, VK_MENU, 0);
+        BXI_DispatchPendingEvents();
+    }
+}
+
+// A dropped path reaches the program whole or not at all: one that does not fit the 512-byte path
+// buffer with its terminating zero is logged as too long and no event is dispatched.
+TEST_F(WindowTest, DroppedPathsTooLongForTheBufferAreRefusedWhole) {
+    ASSERT_TRUE(BXI_CreateWindow());
+    for (size_t length : {300u, 511u, 512u, 700u}) {
+        SCOPED_TRACE(length);
+        std::string path = "C:";
+        while (path.size() + 6 < length) path += "\\d";
+        path.resize(length - 6);
+        path.back() = 'd';
+        path += "\\a.txt";
+        ASSERT_EQ(path.size(), length);
+        HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+        ASSERT_NE(memory, nullptr);
+        auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+        drop->pFiles = sizeof(DROPFILES);
+        std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() + 1);
+        GlobalUnlock(memory);
+        ReportRecorder reports(true);
+        g_events.clear();
+        SendMessageA(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+        std::string normalised = path;
+        for (char& c : normalised)
+            if (c == '\\') c = '/';
+        if (length <= 511) {
+            ASSERT_EQ(g_events.size(), 1u);
+            EXPECT_EQ(std::string(g_events[0].payload.file_drop.path), normalised);
+            EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "Dragged and dropped file '" + normalised + "'."), 1);
+        } else {
+            EXPECT_TRUE(g_events.empty());
+            const std::string refused = "Dropped file '" + path + "' ignored: its path of " + std::to_string(length) +
+                                        " characters is longer than 511.";
+            EXPECT_EQ(reports.Count(ReportRecorder::kPrint, refused), 1);
+            EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "Dragged and dropped file"), 0);
         }
     }
 }

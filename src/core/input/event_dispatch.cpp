@@ -1,4 +1,4 @@
-// BXI_DispatchEvent: console, key states, pointer states, then the program.
+// BXI_DispatchEvent: a queued key release, console, key states, pointer states, then the program.
 #include <cmath>
 #include <limits>
 
@@ -74,6 +74,10 @@ int BXI_TruncateToInt(float value) {
 
 int BXI_DispatchEvent(BX_Event* event) {
     if (!event) return 0;
+    if (event->type == BXI_EVENT_RELEASE_KEYS) {
+        BXI_ReleaseKeyStates();
+        return 0;
+    }
     if (BXI_TakeConsoleToggle(*event)) return 0;
 
     const BXInputHooks& hooks = BXI_GetInputHooks();

@@ -57,13 +57,15 @@ int BXI_DispatchPendingEvents() {
     g_dispatching = true;
     BXArray<BX_Event>& batch = *TakePending();
     const int count = batch.Count();
+    int dispatched = 0;
     for (int i = 0; i < count; ++i) {
+        dispatched += batch[i].type != BXI_EVENT_RELEASE_KEYS;
         BXI_DispatchEvent(&batch[i]);
         BXI_FreeEventPayload(&batch[i]);
     }
     batch.Clear();
     g_dispatching = false;
-    return count;
+    return dispatched;
 }
 
 void BXI_ShutdownEvents() {

@@ -2,6 +2,8 @@
 
 #include "braxo/braxo.h"
 #include "core/engine_state.h"
+#include "core/input/events.h"
+#include "core/input/events_internal.h"
 
 int BXI_GetInputState(int code) {
     if (!BXI_IsInputCode(code)) return 0;
@@ -24,6 +26,14 @@ void BXI_SetInputAnalogValue(int code, float value) {
 }
 
 void BXI_ReleaseAllKeys() {
+    BXI_ReleaseKeyStates();
+    if (!BXI_GetEngineState().event_queueing) return;
+    BX_Event marker;
+    BXI_InitEvent(&marker, BXI_EVENT_RELEASE_KEYS);
+    BXI_QueueEvent(&marker);
+}
+
+void BXI_ReleaseKeyStates() {
     for (int code = 1; code <= 254; ++code) BXI_SetInputState(code, 0);
     for (int pad = 0; pad < BX_MAX_GAMEPADS; ++pad) {
         const int base = BX_INPUT_GAMEPAD_BASE + BX_INPUT_GAMEPAD_STRIDE * pad;

@@ -24,5 +24,9 @@ float BXI_GetInputAnalogValue(int code);
 void BXI_SetInputAnalogValue(int code, float value);
 
 // Focus loss: every key (codes 1 to 254) and game-pad input goes up. Mouse buttons and
-// pointer states are kept.
+// pointer states are kept. While events are queued the release also takes its place in the
+// queue: key-downs queued before it were pressed before it, and when the frame dispatches them
+// the release follows, so a key reads down after a focus change only after a fresh key-down.
 void BXI_ReleaseAllKeys();
+// The release of the states alone, at once.
+void BXI_ReleaseKeyStates();

@@ -8,7 +8,9 @@
 //   "UNKNOWN"); any other level is logged as ERROR.
 // - The lock "BX_CONSOLE" guards the counters, the line counter, the store and the console's
 //   scroll offset. The file is appended after the lock is left, one open-write-close per line,
-//   so lines of two threads may reach the file in an order other than their numbers.
+//   so lines of two threads may reach the file in an order other than their numbers; the
+//   writes and flush of one line hold the writer's own append lock (not taken around the open
+//   and the close, and nothing is taken under it), so every line reaches the file whole.
 // - Lock order: PRINT, then "BX_CONSOLE", then "BXT_TIM" (the thread name).
 // - A line that the file layer logs while this thread appends to the log file is stored but
 //   not written to the file: the writer never re-enters its own file write.

@@ -1,6 +1,7 @@
 // The log writer: counting, the store with its marker of dropped lines, and the file line.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/log/file_printf.h"
 #include "core/log/log.h"
@@ -14,6 +15,12 @@ BXConsole g_console;
 
 // Set while this thread appends to the log file; lines logged meanwhile stay in memory.
 thread_local bool t_writing_file = false;
+
+// The Windows C runtime appends in two steps, a seek to the end and then the write, so two
+// threads' lines could land at the same end and one overwrite the other. Only the writes and
+// the flush are serialised: the open and the close take the file system's own locks, which a
+// thread may hold while it logs. Nothing is taken under it.
+std::mutex g_append_lock;
 
 void FreeEntry(BXLogEntry& entry) {
     std::free(entry.text);
@@ -79,26 +86,34 @@ void TrimStore(const BX_DateTime& now) {
     store.RemoveAt(1);
 }
 
+void WriteLine(BX_FileHandle* file, int level, uint32_t number, const BX_DateTime& time, const char* thread_name,
+               const char* text) {
+    const int h = time.hour, m = time.minute, s = time.second;
+    const int n = static_cast<int>(number);
+    if (thread_name) {
+        if (level == BX_LOG_INFO)
+            BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s]> %s", n, h, m, s, thread_name, text);
+        else
+            BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s]> [%s] %s", n, h, m, s, thread_name,
+                           BXI_GetLogLevelName(level), text);
+    } else {
+        if (level == BX_LOG_INFO)
+            BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] %s", n, h, m, s, text);
+        else
+            BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s] %s", n, h, m, s, BXI_GetLogLevelName(level), text);
+    }
+    const size_t length = std::strlen(text);
+    if (length == 0 || text[length - 1] != '\n') BX_FileSystem_WriteFile("\n", 1, file);
+    BX_FileSystem_FlushFile(file);
+}
+
 void AppendToFile(int level, uint32_t number, const BX_DateTime& time, const char* thread_name, const char* text) {
     t_writing_file = true;
     if (BX_FileHandle* file = BX_FileSystem_OpenFile(g_console.path, "a")) {
-        const int h = time.hour, m = time.minute, s = time.second;
-        const int n = static_cast<int>(number);
-        if (thread_name) {
-            if (level == BX_LOG_INFO)
-                BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s]> %s", n, h, m, s, thread_name, text);
-            else
-                BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s]> [%s] %s", n, h, m, s, thread_name,
-                               BXI_GetLogLevelName(level), text);
-        } else {
-            if (level == BX_LOG_INFO)
-                BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] %s", n, h, m, s, text);
-            else
-                BXI_FilePrintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s] %s", n, h, m, s, BXI_GetLogLevelName(level), text);
+        {
+            std::lock_guard<std::mutex> append(g_append_lock);
+            WriteLine(file, level, number, time, thread_name, text);
         }
-        const size_t length = std::strlen(text);
-        if (length == 0 || text[length - 1] != '\n') BX_FileSystem_WriteFile("\n", 1, file);
-        BX_FileSystem_FlushFile(file);
         BX_FileSystem_CloseFile(file);
     }
     t_writing_file = false;

@@ -1,6 +1,7 @@
 // The log writer used from several threads: line numbers, the file's line form with the
 // writing thread's name, and the store and counters under concurrent writers.
 #include <atomic>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
@@ -75,6 +76,50 @@ TEST_F(LogTest, ThreadsGetDistinctConsecutiveNumbers) {
     for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], i + 1) << "stored in number order";
     EXPECT_EQ(Console().counters[BX_LOG_WARNING], kThreads * kLines);
     EXPECT_STREQ(Console().store[0].thread_name, "MAIN");  // threads without a name
+}
+
+// Threads writing at once each open, append and close the file per line; the C runtime of the
+// Windows build appends by seeking to the end and then writing, two steps another thread's
+// append can come between. Every line must reach the file whole, in any order.
+TEST_F(LogTest, EveryLineOfThreadsWritingAtOnceReachesTheFile) {
+    Start(BX_LOG_INFO);
+    constexpr int kThreads = 8, kLines = 5000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            char text[32];
+            for (int i = 0; i < kLines; ++i) {
+                std::snprintf(text, sizeof(text), "thread %d line %d", t, i);
+                BXI_WriteLog(BX_LOG_INFO, text);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+
+    const std::vector<std::string> lines = FileLines();
+    std::vector<int> seen_number(kThreads * kLines + 1, 0), seen_line(kThreads * kLines, 0);
+    int whole = 0;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        int number = 0, h = 0, m = 0, s = 0, t = -1, line = -1, end = 0;
+        if (std::sscanf(lines[i].c_str(), "%d: [%d:%d.%d] thread %d line %d%n", &number, &h, &m, &s, &t, &line,
+                        &end) != 6 ||
+            end != static_cast<int>(lines[i].size()) || number < 1 || number > kThreads * kLines || t < 0 ||
+            t >= kThreads || line < 0 || line >= kLines) {
+            ADD_FAILURE() << "not a whole line: " << lines[i];
+            continue;
+        }
+        ++seen_number[number];
+        ++seen_line[t * kLines + line];
+        ++whole;
+    }
+    EXPECT_EQ(lines.size(), 2u + kThreads * kLines);
+    EXPECT_EQ(whole, kThreads * kLines);
+    int missing = 0, doubled = 0;
+    for (int i = 0; i < kThreads * kLines; ++i) {
+        missing += seen_line[i] == 0;
+        doubled += seen_line[i] > 1 || seen_number[i + 1] > 1;
+    }
+    EXPECT_EQ(missing, 0) << "lines lost";
+    EXPECT_EQ(doubled, 0);
 }
 
 }  // namespace

@@ -118,6 +118,46 @@ TEST_F(WindowInput, FocusLossReleasesKeysAndPadsButNotTheMouse) {
     for (const Case& c : cases) EXPECT_EQ(State().input_states[c.code], c.state_after) << "code " << c.code;
 }
 
+// A key-down queued before a focus change (an auto-repeat handled in the same message pass, a
+// pad button the frame's poll saw) was pressed before it: after the next frame's dispatch the
+// key reads up until a fresh key-down. The program still gets the early event, before the news
+// of the focus change, and never sees the release itself.
+TEST_F(WindowInput, KeyDownsQueuedBeforeAReleaseLeaveTheKeyUp) {
+    FinishCoreInitialization();
+    struct Case {
+        int code;
+        bool held;  // already down before the queued key-down (a repeat)
+    };
+    const Case cases[] = {{'W', true}, {'W', false}, {BX_INPUT_GAMEPAD_BUTTON_A + 64, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.held) State().input_states[c.code] = 3;
+        received.clear();
+        BXI_PostSimpleEvent(BX_EVENT_KEY_DOWN, c.code);  // as WM_KEYDOWN does
+        BXI_ReleaseAllKeys();                              // as WM_ACTIVATE does,
+        BXI_PostSimpleEvent(BX_EVENT_ACTIVATION, 1);      // then tells the program
+        EXPECT_EQ(State().input_states[c.code], 0);
+        EXPECT_EQ(BXI_DispatchPendingEvents(), 2);  // as the next frame does
+        EXPECT_EQ(State().input_states[c.code], 0);
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[0].type, BX_EVENT_KEY_DOWN);
+        EXPECT_EQ(received[0].payload.key.code, c.code);
+        EXPECT_EQ(received[1].type, BX_EVENT_ACTIVATION);
+
+        BXI_PostSimpleEvent(BX_EVENT_KEY_DOWN, c.code);
+        BXI_DispatchPendingEvents();
+        EXPECT_EQ(State().input_states[c.code], 3) << "a fresh press after the change";
+        State().input_states[c.code] = 0;
+    }
+    // Before events are queued key-downs are dispatched at once: the release is at once only, and a
+    // key pressed after it stays down through the next dispatch.
+    State().event_queueing = false;
+    BXI_ReleaseAllKeys();
+    BXI_PostSimpleEvent(BX_EVENT_KEY_DOWN, 'W');
+    BXI_DispatchPendingEvents();
+    EXPECT_EQ(State().input_states[int{'W'}], 3);
+}
+
 TEST_F(WindowInput, BackEndErrorCodesArePoppedUpWithTheirCategory) {
     struct Case {
         unsigned code;
