@@ -99,19 +99,18 @@ int BXI_ThreadStart(ThreadStartRecord* record) {
 
     record->entry(record->user_data);
 
+    // The thread leaves the count and the registry in one step: shutdown waits for the count
+    // to reach 0 and then destroys the registry and its lock, so a thread counted out must not
+    // come back to either.
     int32_t live;
-    {
-        RegistryLock lock;
-        live = --g_live_threads;
-    }
-    if (live < 0) BXI_Print(BX_LOG_WARNING, "Thread ref counter reporting %d", live);
-
     bool removed;
     {
         RegistryLock lock;
+        live = --g_live_threads;
         removed = g_registry.Remove(info);
     }
     if (removed) FreeThreadInfo(info);
+    if (live < 0) BXI_Print(BX_LOG_WARNING, "Thread ref counter reporting %d", live);
     std::free(record->name);
     delete record;
     return 0;
