@@ -56,7 +56,8 @@ log="$(find "$WINEPREFIX/drive_c/users" -path '*End_To_End_Game*' -name '*.log' 
 [ "$code" = 0 ] || fail "exit code $code"
 lines=("Created window (800x600)" "Setting up autoscaling from 640x480 -> 800x600."
   "Renderer Initializing: 800x600 windowed.."
-  "e2e: picture held for the capture" "e2e: capture done" "e2e: result updates=" "e2e: sequence refreshed")
+  "e2e: picture held for the capture" "e2e: capture done" "e2e: result updates=" "e2e: sequence refreshed"
+  "is a sequence of 2 frames, which cannot be resized")
 case "$size" in
   forced) lines+=("Selected 800x600. (forced)") ;;
   own) lines+=("Checking if program selected resolution (800x600 windowed) is supported by device.") ;;

@@ -14,8 +14,9 @@
 //              a changed shader is (the time of its pixel file moves on a second per frame, so
 //              every reload builds a new program): the quad shows only when the new program
 //              is the one drawn with;
-//   (300, 200) frame 1 (red; frame 0 is green) of the sequence "seq_*.png", refreshed with
-//              BX_Graphics_RefreshBitmap in the fifth update (when its frame files are there);
+//   (300, 200) frame 1 (red; frame 0 is green) of the 16x16 sequence "seq_*.png", refreshed with
+//              BX_Graphics_RefreshBitmap in the fifth update (when its frame files are there),
+//              after a resize to 4x4 that a sequence refuses;
 //   (40, 400)  a line of white text in the global font.
 // With e2e_size in prog.xml it asks for that window size in the host's parameter check.
 // The screen is cleared cyan. In its 20th update it reads the render target back and saves it
@@ -104,6 +105,9 @@ bool BX_CALL E2EInit(void) {
         // Its pixels stay in memory too: a refresh sends the pixels the bitmap holds again.
         g_sequence = G()->BX_Graphics_LoadBitmap("seq_*.png", CACHE_SYSTEM_MEMORY | CACHE_GPU_MEMORY);
         if (!g_sequence) Missing("sequence");
+        // A sequence keeps its frames' size: the resize is refused, and the frames drawn and
+        // refreshed below are whole.
+        else G()->BX_Graphics_ResizeBitmap(g_sequence, 4, 4);
     }
     g_shader = G()->BX_Graphics_GetShader("e2e_color.xml");
     if (!g_shader) Missing("shader");
