@@ -5,6 +5,7 @@
 #include "core/api/api_hooks.h"
 #include "base/threading/mutex.h"
 #include "base/threading/thread_context.h"
+#include "base/threading/threads.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 
@@ -32,6 +33,7 @@ void ApiTest::SetUp() {
     BXI_ResetEngineState();
     BXI_InitializeMainThread();
     BXI_CreateCoreMutexes();
+    BXI_CreateThreadRegistryLock();  // as pre-initialisation does: threads a test's program starts
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_popups.clear();

@@ -29,12 +29,14 @@ TEST_F(ProgramLibrary, SampleGameLoadsFromTheExecutablesFolderAndRuns) {
     sample->update(0.016f);
     sample->draw(0.016f);
     BX_SignalShutdown();
-    // The sample's worker thread ends once shutdown is signalled. The deadline only tells a hang
-    // (it is sized for a loaded machine); the wait ends when the thread does.
+    // The sample's worker thread ends once shutdown is signalled; as the host's shutdown does,
+    // the wait counts it from its start, also while it is made but not yet running. The deadline
+    // only tells a hang (it is sized for a loaded machine); the wait ends when the thread does.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (BXI_GetLiveThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    auto engine_threads = [] { return BXI_GetLiveThreadCount() + BXI_GetStartingThreadCount(); };
+    while (engine_threads() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(BXI_GetLiveThreadCount(), 0);
+    ASSERT_EQ(engine_threads(), 0);
     sample->shutdown();
     EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "sample: result frames=1 updates=1 draws=1"), 1);
     EXPECT_EQ(reports.Count(ReportRecorder::kPrint, "pool_jobs=100"), 1);
