@@ -1,4 +1,5 @@
 // The log file: its name, its banner and the form of its lines.
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -60,8 +61,11 @@ TEST_F(LogTest, FileNames) {
 
 TEST_F(LogTest, DatedNameGetsANumberWhileTaken) {
     State().developer_mode = true;
-    // A minute may turn over between the calls: then the whole check runs again.
+    // A minute may turn over between the calls: then the whole check runs again, on an empty
+    // folder (the names the last attempt took in the new minute would count as earlier runs).
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            for (const std::string& name : ListRoot(SCHEME_LOGS)) std::remove((Root(SCHEME_LOGS) + "/" + name).c_str());
         const std::string first = BXI_MakeLogFileName().text;
         const std::string stem = first.substr(0, first.size() - 4);  // without ".log"
         Put(SCHEME_LOGS, first.substr(7), "earlier run");
