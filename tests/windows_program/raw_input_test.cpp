@@ -57,6 +57,16 @@ protected:
         BXI_GetEngineState().core_initialized = false;
     }
     static HWND Window() { return BXI_GetWindowsLayerState().main_window; }
+    // The window with Raw Input registered, in the foreground with the keyboard's focus, so that
+    // keys typed on the keyboard come to it.
+    static HWND FocusedWindow() {
+        if (!BXI_CreateWindow() || !BXI_IsRawInputRegistered()) return nullptr;
+        HWND window = Window();
+        SetForegroundWindow(window);
+        SetFocus(window);
+        Pump();
+        return window;
+    }
     // The key events' codes in order, as "down"/"up" and the code.
     static std::vector<std::pair<int, int>> KeyEvents() {
         std::vector<std::pair<int, int>> out;
@@ -155,12 +165,8 @@ TEST_F(RawInputTest, WithoutRawInputTheKeyboardWorksAsInTheOpenGLBuild) {
 
 // Keys typed on the keyboard reach the game as Raw Input records, left and right told apart.
 TEST_F(RawInputTest, KeyboardRecordsBecomeSpecificAndGenericKeyEvents) {
-    ASSERT_TRUE(BXI_CreateWindow());
-    ASSERT_TRUE(BXI_IsRawInputRegistered());
-    HWND window = Window();
-    SetForegroundWindow(window);
-    SetFocus(window);
-    Pump();
+    HWND window = FocusedWindow();
+    ASSERT_TRUE(window);
     g_events.clear();
     auto key = [](WORD vk, WORD scan, DWORD flags) {
         INPUT input = {};
@@ -192,12 +198,8 @@ TEST_F(RawInputTest, KeyboardRecordsBecomeSpecificAndGenericKeyEvents) {
 // A key-down record queued before a focus change reads up after the next frame's dispatch,
 // losing the focus and regaining it; the program still gets the key-down, then the activation.
 TEST_F(RawInputTest, KeysQueuedBeforeAFocusChangeReadUpAfterIt) {
-    ASSERT_TRUE(BXI_CreateWindow());
-    ASSERT_TRUE(BXI_IsRawInputRegistered());
-    HWND window = Window();
-    SetForegroundWindow(window);
-    SetFocus(window);
-    Pump();
+    HWND window = FocusedWindow();
+    ASSERT_TRUE(window);
     BXI_GetEngineState().event_queueing = true;
     SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
     BXI_DispatchPendingEvents();

@@ -254,25 +254,18 @@ void FreeGlobalGlyphList(GlobalGlyphList* list) {
     delete list;
 }
 
-// Takes the font's fallback glyphs off the lists: freed now on the main thread, else left for
-// BXI_FreeReleasedFallbackGlyphs.
+// Moves the font's fallback glyphs to the released lists, which the main thread frees: at once
+// when it is the caller, else at its next BXI_FreeReleasedFallbackGlyphs.
 void DropFallbackGlyphs(const FontRecord* font) {
-    const bool main_thread = BX_Threading_IsMainThread();
-    BXArray<GlobalGlyphList*> dropped;
     {
         std::lock_guard<std::mutex> hold(g_global.lock);
         for (int i = g_global.lists.Count() - 1; i >= 0; --i) {
-            GlobalGlyphList* list = g_global.lists[i];
-            if (list->font != font) continue;
+            if (g_global.lists[i]->font != font) continue;
+            g_global.released.Push(g_global.lists[i]);
             g_global.lists.RemoveAt(i);
-            if (main_thread) {
-                dropped.Push(list);
-            } else {
-                g_global.released.Push(list);
-            }
         }
     }
-    for (int i = 0; i < dropped.Count(); ++i) FreeGlobalGlyphList(dropped[i]);
+    if (BX_Threading_IsMainThread()) BXI_FreeReleasedFallbackGlyphs();
     GlyphsChanged();
 }
 
